@@ -99,4 +99,6 @@ VEXALINK_API int32_t ConvertToHex(int32_t value, char* buffer, int32_t capacity)
 }
 #endif
 
+#include "vexalink_routines.h"
+
 #endif /* VEXALINK_H */
