@@ -23,7 +23,7 @@ TEST(ServoFrequency, DividerSixteenIsRefused) {
 }
 
 TEST(ServoFrequency, FactoryJumpersGiveTheFactoryI10) {
-  // Divider 4 (boxes E3 and E5 not ticked... E3 off gives 1, E4 off gives 2: N = 1 + 1 + 2 = 4).
+  // E3 and E4 not ticked: N = 1 + 1 + 2 = 4, the factory setting.
   const ServoFrequency f = servoFrequency(2, {false, false, true, true});
   EXPECT_EQ(f.i10, 3713707);
 }
