@@ -1,0 +1,94 @@
+#include "link/command_text.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
+namespace kelvane::link {
+
+namespace {
+std::string twoDigits(int suffix) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d", suffix);
+  return text;
+}
+}  // namespace
+
+std::string IVariableName(int motor, int suffix) {
+  return "I" + std::to_string(motor) + twoDigits(suffix);
+}
+
+std::string IVariableName(int number) {
+  return "I" + std::to_string(number);
+}
+
+std::string MVariableName(int motor, int suffix) {
+  return "M" + std::to_string(motor) + twoDigits(suffix);
+}
+
+std::string MotorCommand(int motor, std::string_view command) {
+  return "#" + std::to_string(motor) + std::string(command);
+}
+
+std::string EncoderDecodeVariable(int channel) {
+  return IVariableName(900 + 5 * (channel - 1));
+}
+
+std::string HexAddress(uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "$%X", static_cast<unsigned>(value));
+  return text;
+}
+
+std::string FirstLineOf(std::string_view text) {
+  const size_t end = text.find_first_of(std::string_view("\r\0", 2));
+  std::string_view line = text.substr(0, end);
+  if (line.size() > 255) line = line.substr(0, 255);
+  return std::string(line);
+}
+
+namespace {
+std::string replaceFirst(std::string_view text, char from, char to) {
+  std::string result(text);
+  if (const size_t at = result.find(from); at != std::string::npos) result[at] = to;
+  return result;
+}
+}  // namespace
+
+std::string PointDecimal(std::string_view text) {
+  return replaceFirst(text, ',', '.');
+}
+
+std::string CommaDecimal(std::string_view text) {
+  return replaceFirst(text, '.', ',');
+}
+
+double ReplyNumber(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  const size_t start = i;
+  auto digitAt = [&](size_t k) {
+    return k < text.size() && std::isdigit(static_cast<unsigned char>(text[k]));
+  };
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  size_t digits = 0;
+  while (digitAt(i)) ++i, ++digits;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    while (digitAt(i)) ++i, ++digits;
+  }
+  if (digits == 0) return 0.0;
+  // An exponent only counts when digits follow it ("1e" reads as 1).
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    size_t k = i + 1;
+    if (k < text.size() && (text[k] == '+' || text[k] == '-')) ++k;
+    if (digitAt(k)) {
+      i = k;
+      while (digitAt(i)) ++i;
+    }
+  }
+  const std::string number(text.substr(start, i - start));
+  return std::strtod(number.c_str(), nullptr);
+}
+
+}  // namespace kelvane::link

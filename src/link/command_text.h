@@ -1,0 +1,34 @@
+#pragma once
+// Building command text and reading reply text: the naming rules of I-, M-variables, motor commands and
+// addresses, and the decimal-separator and number conversions the program applies to what it sends and reads.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kelvane::link {
+
+// "I" + motor + two-digit suffix: IVariableName(1, 30) == "I130". The motor number is written without blanks.
+std::string IVariableName(int motor, int suffix);
+// "I" + number: "I9", "I900".
+std::string IVariableName(int number);
+// "M" + motor + two-digit suffix: MVariableName(2, 31) == "M231".
+std::string MVariableName(int motor, int suffix);
+// "#" + motor + command: MotorCommand(1, "O0") == "#1O0".
+std::string MotorCommand(int motor, std::string_view command);
+// The encoder decode variable of a channel (1-based): "I" + (900 + 5 * (channel - 1)).
+std::string EncoderDecodeVariable(int channel);
+// "$" + upper-case hexadecimal without leading zeros: HexAddress(0x7F0) == "$7F0", HexAddress(0) == "$0".
+std::string HexAddress(uint32_t value);
+
+// The characters before the first carriage return or character code 0, at most 255.
+std::string FirstLineOf(std::string_view text);
+// Replaces the first "," by "." (a number typed with a decimal comma, before it is sent).
+std::string PointDecimal(std::string_view text);
+// Replaces the first "." by ",".
+std::string CommaDecimal(std::string_view text);
+// The leading decimal number of a reply: leading blanks skipped, optional sign, digits with an optional
+// fraction and exponent; a text that does not start with a number reads as 0.
+double ReplyNumber(std::string_view text);
+
+}  // namespace kelvane::link

@@ -1,0 +1,81 @@
+#pragma once
+// The one link to the controller that every core receives by reference: the open device, the shared reply
+// buffer, the selected motors, and the checks that precede any motion. While DeviceNumber() is -1 (simulation
+// or dry-run mode) nothing is sent and no check reports a fault.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "link/dialogs.h"
+#include "link/driver_api.h"
+#include "link/waiter.h"
+
+namespace kelvane::link {
+
+inline constexpr int kResponseBufferSize = 255;  // [characters]
+inline constexpr int kNoDevice = -1;             // simulation / dry-run mode
+inline constexpr int kKillAllCharacter = 11;     // Ctrl+K
+inline constexpr int kClearOutputCharacter = 24;
+
+class ControllerLink {
+ public:
+  ControllerLink(DriverApi& driver, Dialogs& dialogs, Waiter& waiter);
+
+  DriverApi& driver() { return m_driver; }
+  Dialogs& dialogs() { return m_dialogs; }
+  Waiter& waiter() { return m_waiter; }
+
+  // The open device; -1 = none (simulation mode).
+  int32_t DeviceNumber() const { return m_deviceNumber; }
+  void SetDeviceNumber(int32_t device) { m_deviceNumber = device; }
+  bool isOpen() const { return m_deviceNumber != kNoDevice; }
+
+  // The motor of the selected tab (1..8) and the second motor of a gantry pair.
+  int16_t CurrentMotor() const { return m_currentMotor; }
+  void SetCurrentMotor(int16_t motor) { m_currentMotor = motor; }
+  int16_t GantryMotor() const { return m_gantryMotor; }
+  void SetGantryMotor(int16_t motor) { m_gantryMotor = motor; }
+
+  // Sends one command line; the reply (lines joined by CR) replaces ResponseBuffer(). Returns the driver's
+  // reply count (below 1: no answer, the buffer then holds blanks). Sends nothing in simulation mode (returns
+  // 0).
+  int32_t SendCommand(std::string_view command, int32_t capacity = kResponseBufferSize);
+  // Exactly 255 characters: the last reply, padded with blanks. Read it before anything else is sent.
+  const std::string& ResponseBuffer() const { return m_responseBuffer; }
+  // The leading decimal number of ResponseBuffer() (0 when it does not start with one).
+  double replyValue() const;
+  // The first line of ResponseBuffer() (blank padding removed).
+  std::string replyLine() const;
+
+  // True when the amplifier of CurrentMotor() (GantryMotor()) is in fault; the caller must not start motion.
+  bool CheckAmpFault();
+  bool CheckGantryAmpFault();
+  // True when a limit switch input of the motor is active.
+  bool CheckLimits();
+  bool CheckGantryLimits();
+  // 1 when a status flag (end limits, amplifier fault) of CurrentMotor() is set, else 0.
+  int CheckStatusFlags();
+  // The notice before a test that kills active motors (unless the user ticked "Do not show ... again").
+  void NotifyMotorsKilled();
+  // Empties PLC 30, PLC 31 and motion program 999.
+  void ClearTestPrograms();
+  // Ctrl+K: kill all motors (character 11), when a controller is open.
+  void KillAll();
+
+ private:
+  void enableAmplifierBriefly(int motor);
+  void waitUntilNextWholeSecond();
+  bool checkAmpFaultOf(int motor, const char* message);
+  bool checkLimitsOf(int motor, bool gantry);
+
+  DriverApi& m_driver;
+  Dialogs& m_dialogs;
+  Waiter& m_waiter;
+  int32_t m_deviceNumber = kNoDevice;
+  int16_t m_currentMotor = 1;
+  int16_t m_gantryMotor = 2;
+  std::string m_responseBuffer;
+};
+
+}  // namespace kelvane::link
