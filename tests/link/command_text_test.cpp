@@ -1,0 +1,81 @@
+#include "link/command_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace kelvane::link {
+namespace {
+
+TEST(CommandNames, VariablesMotorsAndAddresses) {
+  EXPECT_EQ(IVariableName(1, 30), "I130");
+  EXPECT_EQ(IVariableName(8, 0), "I800");
+  EXPECT_EQ(IVariableName(3, 5), "I305");
+  EXPECT_EQ(IVariableName(9), "I9");
+  EXPECT_EQ(IVariableName(902), "I902");
+  EXPECT_EQ(MVariableName(2, 31), "M231");
+  EXPECT_EQ(MVariableName(1, 0), "M100");
+  EXPECT_EQ(MotorCommand(1, "O0"), "#1O0");
+  EXPECT_EQ(MotorCommand(8, "J/"), "#8J/");
+  EXPECT_EQ(EncoderDecodeVariable(1), "I900");
+  EXPECT_EQ(EncoderDecodeVariable(4), "I915");
+  EXPECT_EQ(HexAddress(0x7F0), "$7F0");
+  EXPECT_EQ(HexAddress(0xC001), "$C001");
+  EXPECT_EQ(HexAddress(0), "$0");
+  EXPECT_EQ(HexAddress(0xabcdef), "$ABCDEF");
+}
+
+TEST(FirstLineOf, StopsAtCarriageReturnOrNulAndAt255) {
+  EXPECT_EQ(FirstLineOf("1234\r5678\r"), "1234");
+  EXPECT_EQ(FirstLineOf(std::string("12\0"
+                                    "34",
+                                    5)),
+            "12");
+  EXPECT_EQ(FirstLineOf("no end"), "no end");
+  EXPECT_EQ(FirstLineOf("\rsecond"), "");
+  EXPECT_EQ(FirstLineOf(""), "");
+  EXPECT_EQ(FirstLineOf(std::string(300, 'x')).size(), 255u);
+}
+
+struct SeparatorCase {
+  const char* text;
+  const char* point;  // PointDecimal
+  const char* comma;  // CommaDecimal
+};
+
+class DecimalSeparators : public ::testing::TestWithParam<SeparatorCase> {};
+
+TEST_P(DecimalSeparators, OnlyTheFirstIsReplaced) {
+  EXPECT_EQ(PointDecimal(GetParam().text), GetParam().point);
+  EXPECT_EQ(CommaDecimal(GetParam().text), GetParam().comma);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DecimalSeparators,
+                         ::testing::Values(SeparatorCase{"1,5", "1.5", "1,5"},
+                                           SeparatorCase{"1.5", "1.5", "1,5"},
+                                           SeparatorCase{"1.2.3", "1.2.3", "1,2.3"},
+                                           SeparatorCase{"1,2,3", "1.2,3", "1,2,3"},
+                                           SeparatorCase{"", "", ""}, SeparatorCase{"42", "42", "42"}));
+
+struct NumberCase {
+  const char* reply;
+  double value;
+};
+
+class ReplyNumbers : public ::testing::TestWithParam<NumberCase> {};
+
+TEST_P(ReplyNumbers, LeadingDecimalNumber) {
+  EXPECT_DOUBLE_EQ(ReplyNumber(GetParam().reply), GetParam().value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReplyNumbers,
+    ::testing::Values(NumberCase{"123\r", 123}, NumberCase{"   -45.5\r", -45.5}, NumberCase{"+7", 7},
+                      NumberCase{"$7F0\r", 0},  // hexadecimal replies are not read as numbers
+                      NumberCase{"ERR003", 0}, NumberCase{"", 0}, NumberCase{"   ", 0}, NumberCase{"-", 0},
+                      NumberCase{".5", 0.5}, NumberCase{"12abc", 12}, NumberCase{"1e3\r", 1000},
+                      NumberCase{"1e", 1}, NumberCase{"2.5E-1", 0.25}, NumberCase{"8388607", 8388607},
+                      NumberCase{"1\r2\r", 1}, NumberCase{"I130=5", 0}));
+
+}  // namespace
+}  // namespace kelvane::link
