@@ -1,0 +1,178 @@
+#include "physics/plant.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace kelvane::sim {
+
+namespace {
+
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
+
+double sign(double v) {
+  return v > 0 ? 1.0 : (v < 0 ? -1.0 : 0.0);
+}
+
+// One step of v' = a - c sign(v) with stiction: a motor at rest stays at rest while |a| <= c, and a moving
+// one that friction brings to a stop within the step stops there instead of reversing.
+void frictionStep(double& x, double& v, double a, double coulomb, double dt) {
+  if (v == 0.0) {
+    if (std::abs(a) <= coulomb) return;
+    a -= coulomb * sign(a);
+  } else {
+    a -= coulomb * sign(v);
+  }
+  const double vNew = v + a * dt;
+  if (v != 0.0 && vNew * v < 0.0 && std::abs(a + coulomb * sign(v)) <= coulomb) {
+    const double tStop = -v / a;
+    x += 0.5 * v * tStop;
+    v = 0.0;
+    return;
+  }
+  x += 0.5 * (v + vNew) * dt;
+  v = vNew;
+}
+
+}  // namespace
+
+double PlantParams::commutationCycleCts() const {
+  if (linear) return countsPerPolePair > 0 ? countsPerPolePair : countsPerRev;
+  const int pairs = std::max(1, poles / 2);
+  return countsPerRev / pairs;
+}
+
+MotorPlant::MotorPlant(PlantParams params) : m_p(std::move(params)) {
+  m_x = m_xLoad = m_p.initialPositionCts;
+}
+
+void MotorPlant::setPosition(double cts) {
+  m_xLoad += cts - m_x;
+  m_x = cts;
+}
+
+double MotorPlant::electricalAngle(double x) const {
+  return m_p.electricalAngleAtZeroDeg * std::numbers::pi / 180.0 + kTwoPi * x / m_p.commutationCycleCts();
+}
+
+std::complex<double> MotorPlant::currentVector(const AmpInput& in) const {
+  const double ia = m_p.outputSign * (in.phaseA + m_p.inputOffsetOutput);
+  const double ib = m_p.outputSign * (in.phaseB + m_p.inputOffsetBOutput);
+  const double ic = -(ia + ib);
+  const std::complex<double> w = std::polar(1.0, m_p.phaseOrder * kTwoPi / 3.0);
+  return (2.0 / 3.0) * (ia + ib * w + ic * w * w);
+}
+
+double MotorPlant::driveAcceleration(const AmpInput& in, double x, double v) const {
+  if (!in.enabled || m_p.ampFault) return 0.0;
+  double drive = 0.0;
+  switch (m_p.kind) {
+    case MotorKind::DcBrush:
+      drive = m_p.gain * m_p.outputSign * (in.phaseA + m_p.inputOffsetOutput);
+      break;
+    case MotorKind::Brushless: {
+      // Torque from the current vector's component in quadrature with the rotor's magnet axis.
+      const std::complex<double> i = currentVector(in);
+      const double th = electricalAngle(x);
+      drive = m_p.gain * (i.imag() * std::cos(th) - i.real() * std::sin(th));
+      break;
+    }
+    case MotorKind::Induction: {
+      const std::complex<double> i = currentVector(in);
+      drive = m_p.gain / m_p.ratedMagnetizingOutput * (std::conj(m_flux) * i).imag();
+      break;
+    }
+  }
+  if (m_p.maxSpeedCtsPerS > 0 && drive * v > 0) {
+    drive *= std::max(0.0, 1.0 - std::abs(v) / m_p.maxSpeedCtsPerS);
+  }
+  return drive;
+}
+
+void MotorPlant::updateFlux(const AmpInput& in, double dt) {
+  const std::complex<double> i = (in.enabled && !m_p.ampFault) ? currentVector(in) : std::complex<double>{};
+  const double wr = kTwoPi * m_v / m_p.commutationCycleCts();  // rotor electrical speed [rad/s]
+  const double tr = std::max(1e-6, m_p.rotorTimeConstantS);
+  // Implicit step of psi' = (i - psi)/tr + j wr psi: stable for any step length.
+  m_flux = (m_flux + dt / tr * i) / std::complex<double>(1.0 + dt / tr, -wr * dt);
+}
+
+void MotorPlant::stepRigid(double drive, double dt) {
+  const double coulomb = m_p.gain * m_p.coulombOutput;
+  frictionStep(m_x, m_v, drive - m_p.viscousPerS * m_v, coulomb, dt);
+  m_xLoad = m_x;
+  m_vLoad = m_v;
+}
+
+void MotorPlant::stepVelocityMode(const AmpInput& in, double dt) {
+  if (!in.enabled || m_p.ampFault) {
+    stepRigid(0.0, dt);
+    return;
+  }
+  // The amplifier's own velocity loop: first order towards gain x input, integrated exactly.
+  const double target = m_p.gain * m_p.outputSign * (in.phaseA + m_p.inputOffsetOutput);
+  const double tau = std::max(1e-6, m_p.velocityTimeConstantS);
+  const double decay = std::exp(-dt / tau);
+  m_x += target * dt + (m_v - target) * tau * (1.0 - decay);
+  m_v = target + (m_v - target) * decay;
+  m_xLoad = m_x;
+  m_vLoad = m_v;
+}
+
+void MotorPlant::stepWithLoad(const AmpInput& in, double dt) {
+  const double r = m_p.loadInertiaRatio;
+  const double w = kTwoPi * m_p.resonanceHz;
+  const double k1 = w * w * r / (1.0 + r), k2 = k1 / r;  // spring [1/s^2] on motor and on load
+  const double c1 = 2.0 * m_p.resonanceDamping * w * r / (1.0 + r), c2 = c1 / r;
+  const double coulomb = m_p.gain * m_p.coulombOutput;
+  const int steps = std::max(1, static_cast<int>(std::ceil(w * dt / 0.05)));
+  const double h = dt / steps;
+  for (int s = 0; s < steps; ++s) {
+    const double stretch = m_x - m_xLoad, rate = m_v - m_vLoad;
+    double drive = m_p.ampMode == AmpMode::Torque ? driveAcceleration(in, m_x, m_v) : 0.0;
+    drive -= m_p.viscousPerS * m_v + k1 * stretch + c1 * rate;
+    frictionStep(m_x, m_v, drive, coulomb, h);
+    m_vLoad += (k2 * stretch + c2 * rate) * h;
+    m_xLoad += m_vLoad * h;
+  }
+}
+
+void MotorPlant::step(const AmpInput& in, double dtS) {
+  const double before = m_x;
+  if (m_p.kind == MotorKind::Induction) updateFlux(in, dtS);
+  if (m_p.loadInertiaRatio > 0 && m_p.resonanceHz > 0) {
+    stepWithLoad(in, dtS);
+  } else if (m_p.ampMode == AmpMode::Velocity) {
+    stepVelocityMode(in, dtS);
+  } else {
+    stepRigid(driveAcceleration(in, m_x, m_v), dtS);
+  }
+  detectIndex(before, m_x);
+}
+
+void MotorPlant::detectIndex(double from, double to) {
+  m_indexSeen = false;
+  if (!m_p.indexPulse || from == to) return;
+  const double period = m_p.linear ? 0.0 : m_p.countsPerRev;
+  double mark = 0;
+  if (period > 0) {
+    const double kFrom = std::floor((from - m_p.indexPositionCts) / period);
+    const double kTo = std::floor((to - m_p.indexPositionCts) / period);
+    if (kFrom == kTo) return;
+    mark = m_p.indexPositionCts + std::max(kFrom, kTo) * period;
+  } else {
+    mark = m_p.indexPositionCts;
+    if ((from < mark) == (to < mark)) return;
+  }
+  m_indexSeen = true;
+  m_indexEdges = m_p.encoderDirection * mark;
+}
+
+int MotorPlant::resolverReading() const {
+  if (!m_p.resolver) return 0;
+  const double turns = m_p.encoderDirection * m_x / m_p.countsPerRev;
+  const double fraction = turns - std::floor(turns);
+  return static_cast<int>(std::floor(fraction * m_p.resolverCountsPerRev));
+}
+
+}  // namespace kelvane::sim

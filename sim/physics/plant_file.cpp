@@ -1,0 +1,235 @@
+#include "physics/plant_file.h"
+
+#include <fstream>
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+namespace kelvane::sim {
+
+namespace {
+
+using nlohmann::json;
+using Setter = std::function<void(PlantParams&, const json&, const std::string&)>;
+
+[[noreturn]] void fail(const std::string& what) {
+  throw PlantFileError("plant file: " + what);
+}
+
+double number(const json& v, const std::string& key) {
+  if (!v.is_number()) fail(key + " must be a number");
+  return v.get<double>();
+}
+
+double positive(const json& v, const std::string& key) {
+  const double n = number(v, key);
+  if (!(n > 0)) fail(key + " must be greater than 0");
+  return n;
+}
+
+int direction(const json& v, const std::string& key) {
+  const double n = number(v, key);
+  if (n != 1 && n != -1) fail(key + " must be 1 or -1");
+  return static_cast<int>(n);
+}
+
+bool boolean(const json& v, const std::string& key) {
+  if (!v.is_boolean()) fail(key + " must be true or false");
+  return v.get<bool>();
+}
+
+std::optional<double> optionalNumber(const json& v, const std::string& key) {
+  if (v.is_null()) return std::nullopt;
+  return number(v, key);
+}
+
+int address(const json& v, const std::string& key) {
+  if (v.is_number_integer()) return v.get<int>();
+  if (v.is_string()) {
+    const std::string text = v.get<std::string>();
+    if (text.size() > 1 && text[0] == '$') {
+      try {
+        std::size_t used = 0;
+        const int value = std::stoi(text.substr(1), &used, 16);
+        if (used == text.size() - 1) return value;
+      } catch (const std::exception&) {
+      }
+    }
+  }
+  fail(key + " must be an address such as \"$C002\"");
+}
+
+template <typename E>
+E choice(const json& v, const std::string& key, const std::map<std::string, E>& names) {
+  if (v.is_string()) {
+    const auto it = names.find(v.get<std::string>());
+    if (it != names.end()) return it->second;
+  }
+  std::string list;
+  for (const auto& [name, value] : names) list += (list.empty() ? "" : ", ") + name;
+  fail(key + " must be one of " + list);
+}
+
+const std::map<std::string, Setter>& setters() {
+  static const std::map<std::string, Setter> table = {
+      {"kind",
+       [](PlantParams& p, const json& v, const std::string& k) {
+         p.kind = choice<MotorKind>(v, k, {{"dc_brush", MotorKind::DcBrush},
+                                           {"brushless", MotorKind::Brushless},
+                                           {"induction", MotorKind::Induction}});
+       }},
+      {"amplifier",
+       [](PlantParams& p, const json& v, const std::string& k) {
+         p.ampMode = choice<AmpMode>(v, k, {{"torque", AmpMode::Torque}, {"velocity", AmpMode::Velocity}});
+       }},
+      {"torque_gain_cts_per_s2_per_output",
+       [](PlantParams& p, const json& v, const std::string& k) { p.gain = positive(v, k); }},
+      {"velocity_gain_cts_per_s_per_output",
+       [](PlantParams& p, const json& v, const std::string& k) { p.gain = positive(v, k); }},
+      {"velocity_time_constant_s",
+       [](PlantParams& p, const json& v, const std::string& k) { p.velocityTimeConstantS = positive(v, k); }},
+      {"viscous_friction_per_s",
+       [](PlantParams& p, const json& v, const std::string& k) { p.viscousPerS = number(v, k); }},
+      {"coulomb_friction_output",
+       [](PlantParams& p, const json& v, const std::string& k) { p.coulombOutput = number(v, k); }},
+      {"max_speed_cts_per_s",
+       [](PlantParams& p, const json& v, const std::string& k) { p.maxSpeedCtsPerS = number(v, k); }},
+      {"load_inertia_ratio",
+       [](PlantParams& p, const json& v, const std::string& k) { p.loadInertiaRatio = number(v, k); }},
+      {"resonance_hz", [](PlantParams& p, const json& v, const std::string& k) { p.resonanceHz = number(v, k); }},
+      {"resonance_damping",
+       [](PlantParams& p, const json& v, const std::string& k) { p.resonanceDamping = number(v, k); }},
+      {"input_offset_output",
+       [](PlantParams& p, const json& v, const std::string& k) { p.inputOffsetOutput = number(v, k); }},
+      {"input_offset_b_output",
+       [](PlantParams& p, const json& v, const std::string& k) { p.inputOffsetBOutput = number(v, k); }},
+      {"output_sign", [](PlantParams& p, const json& v, const std::string& k) { p.outputSign = direction(v, k); }},
+      {"counts_per_rev",
+       [](PlantParams& p, const json& v, const std::string& k) { p.countsPerRev = positive(v, k); }},
+      {"linear", [](PlantParams& p, const json& v, const std::string& k) { p.linear = boolean(v, k); }},
+      {"counts_per_pole_pair",
+       [](PlantParams& p, const json& v, const std::string& k) { p.countsPerPolePair = positive(v, k); }},
+      {"poles",
+       [](PlantParams& p, const json& v, const std::string& k) {
+         const double n = positive(v, k);
+         if (n != static_cast<int>(n) || static_cast<int>(n) % 2 != 0) fail(k + " must be an even number");
+         p.poles = static_cast<int>(n);
+       }},
+      {"phase_order", [](PlantParams& p, const json& v, const std::string& k) { p.phaseOrder = direction(v, k); }},
+      {"electrical_angle_at_zero_deg",
+       [](PlantParams& p, const json& v, const std::string& k) { p.electricalAngleAtZeroDeg = number(v, k); }},
+      {"encoder_direction",
+       [](PlantParams& p, const json& v, const std::string& k) { p.encoderDirection = direction(v, k); }},
+      {"index_pulse", [](PlantParams& p, const json& v, const std::string& k) { p.indexPulse = boolean(v, k); }},
+      {"index_position_cts",
+       [](PlantParams& p, const json& v, const std::string& k) { p.indexPositionCts = number(v, k); }},
+      {"rotor_time_constant_s",
+       [](PlantParams& p, const json& v, const std::string& k) { p.rotorTimeConstantS = positive(v, k); }},
+      {"rated_magnetizing_output",
+       [](PlantParams& p, const json& v, const std::string& k) { p.ratedMagnetizingOutput = positive(v, k); }},
+      {"resolver", [](PlantParams& p, const json& v, const std::string& k) { p.resolver = boolean(v, k); }},
+      {"resolver_counts_per_rev",
+       [](PlantParams& p, const json& v, const std::string& k) { p.resolverCountsPerRev = positive(v, k); }},
+      {"resolver_address",
+       [](PlantParams& p, const json& v, const std::string& k) { p.resolverAddress = static_cast<int>(number(v, k)); }},
+      {"resolver_channel",
+       [](PlantParams& p, const json& v, const std::string& k) { p.resolverChannel = static_cast<int>(number(v, k)); }},
+      {"positive_limit_cts",
+       [](PlantParams& p, const json& v, const std::string& k) { p.positiveLimitCts = optionalNumber(v, k); }},
+      {"negative_limit_cts",
+       [](PlantParams& p, const json& v, const std::string& k) { p.negativeLimitCts = optionalNumber(v, k); }},
+      {"home_flag_cts",
+       [](PlantParams& p, const json& v, const std::string& k) { p.homeFlagCts = optionalNumber(v, k); }},
+      {"amp_fault", [](PlantParams& p, const json& v, const std::string& k) { p.ampFault = boolean(v, k); }},
+      {"amp_fault_high_true",
+       [](PlantParams& p, const json& v, const std::string& k) { p.ampFaultHighTrue = boolean(v, k); }},
+      {"initial_position_cts",
+       [](PlantParams& p, const json& v, const std::string& k) { p.initialPositionCts = number(v, k); }},
+      {"encoder_channel",
+       [](PlantParams& p, const json& v, const std::string& k) {
+         const double n = number(v, k);
+         if (n < 1 || n > 16) fail(k + " must be a channel from 1 to 16");
+         p.encoderChannel = static_cast<int>(n);
+       }},
+      {"flag_channel",
+       [](PlantParams& p, const json& v, const std::string& k) {
+         const double n = number(v, k);
+         if (n < 1 || n > 16) fail(k + " must be a channel from 1 to 16");
+         p.flagChannel = static_cast<int>(n);
+       }},
+      {"dac_address", [](PlantParams& p, const json& v, const std::string& k) { p.dacAddress = address(v, k); }},
+  };
+  return table;
+}
+
+void apply(PlantParams& params, const json& object, const std::string& where) {
+  if (!object.is_object()) fail(where + " must be an object");
+  for (const auto& [key, value] : object.items()) {
+    if (key == "motor" || key == "comment") continue;
+    const auto it = setters().find(key);
+    if (it == setters().end()) fail("unknown key " + where + "." + key);
+    it->second(params, value, where + "." + key);
+  }
+}
+
+}  // namespace
+
+PlantSet defaultPlantSet() {
+  PlantSet set;
+  for (auto& motor : set.motors) {
+    motor.kind = MotorKind::DcBrush;
+    motor.ampMode = AmpMode::Torque;
+    motor.gain = 20000.0;  // the factory loop gains close a loop near 14 Hz on this
+    motor.viscousPerS = 10.0;
+    motor.coulombOutput = 20.0;
+    motor.countsPerRev = 4000.0;
+  }
+  return set;
+}
+
+PlantSet parsePlantSet(const std::string& jsonText) {
+  json doc;
+  try {
+    doc = json::parse(jsonText);
+  } catch (const json::parse_error& e) {
+    fail(std::string("not valid JSON: ") + e.what());
+  }
+  if (!doc.is_object()) fail("the document must be an object");
+  PlantSet set = defaultPlantSet();
+  for (const auto& [key, value] : doc.items()) {
+    if (key != "firmware_date" && key != "defaults" && key != "motors" && key != "comment") {
+      fail("unknown key " + key);
+    }
+  }
+  if (doc.contains("firmware_date")) {
+    if (!doc["firmware_date"].is_string()) fail("firmware_date must be a text such as \"06/15/98\"");
+    set.firmwareDate = doc["firmware_date"].get<std::string>();
+  }
+  if (doc.contains("defaults")) {
+    for (auto& motor : set.motors) apply(motor, doc["defaults"], "defaults");
+  }
+  if (doc.contains("motors")) {
+    const json& motors = doc["motors"];
+    if (!motors.is_array()) fail("motors must be a list");
+    for (const json& entry : motors) {
+      if (!entry.is_object() || !entry.contains("motor") || !entry["motor"].is_number_integer()) {
+        fail("every entry of motors needs \"motor\": 1 to 8");
+      }
+      const int n = entry["motor"].get<int>();
+      if (n < 1 || n > 8) fail("motor numbers run from 1 to 8");
+      apply(set.motors[n - 1], entry, "motors[" + std::to_string(n) + "]");
+    }
+  }
+  return set;
+}
+
+PlantSet loadPlantFile(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) fail("cannot read " + path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return parsePlantSet(text.str());
+}
+
+}  // namespace kelvane::sim
