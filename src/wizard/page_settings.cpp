@@ -138,11 +138,10 @@ double leadingNumber(const std::string& text) {
   return v;
 }
 
-long loopScaleValue(const std::string& text) {
-  if (text.empty()) return 96;
+LoopScaleEntry loopScaleEntry(const std::string& text) {
   const double v = leadingNumber(text);
-  if (v < 0 || v > 8388607) return 96;
-  return static_cast<long>(v);
+  if (text.empty() || v < 0 || v > 8388607) return {"96", 96};
+  return {text, static_cast<long>(v)};
 }
 
 std::string dacOffsetEntry(const std::string& typed) {

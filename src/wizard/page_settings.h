@@ -67,8 +67,12 @@ long conversionTableAddress(int channel);     // Ix03/Ix04: $720 + (c - 1)
 std::optional<int> decodeForMultiplication(int current, int option);
 
 // --- Loop scale (pages 12, 13, 17, 18) ---
-// Empty, negative or above 8388607 becomes 96.
-long loopScaleValue(const std::string& text);
+// Empty, negative or above 8388607 becomes 96: the entry as it is then taken, and its whole-number value.
+struct LoopScaleEntry {
+  std::string text;
+  long value = 96;
+};
+LoopScaleEntry loopScaleEntry(const std::string& text);
 
 // --- Output offset (page 14): Ix29 in DAC counts, magnitude limited to 10923 (3.3334 V) ---
 inline constexpr long kMaxDacOffset = 10923;

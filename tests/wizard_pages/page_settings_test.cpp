@@ -75,10 +75,11 @@ TEST(QuadratureDecode, KeepsTheDirectionSense) {
 }
 
 TEST(Entries, LoopScaleAndDacOffset) {
-  EXPECT_EQ(loopScaleValue(""), 96);
-  EXPECT_EQ(loopScaleValue("-3"), 96);
-  EXPECT_EQ(loopScaleValue("8388608"), 96);
-  EXPECT_EQ(loopScaleValue("1000"), 1000);
+  EXPECT_EQ(loopScaleEntry("").text, "96");
+  EXPECT_EQ(loopScaleEntry("-3").value, 96);
+  EXPECT_EQ(loopScaleEntry("8388608").value, 96);
+  EXPECT_EQ(loopScaleEntry("1000").value, 1000);
+  EXPECT_EQ(loopScaleEntry("1000.7").text, "1000.7");
   EXPECT_EQ(dacOffsetEntry("20000"), "10923");
   EXPECT_EQ(dacOffsetEntry("123456"), "10923");
   EXPECT_EQ(dacOffsetEntry(""), "0");

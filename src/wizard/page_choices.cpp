@@ -1,0 +1,304 @@
+// The page controls' handlers: each computes its value, updates its label, stores the record field and sends
+// the command (only with a controller open, and for Ix02, Ix25, I10 and the loop scale only when the value
+// differs from the one last written).
+#include <cstdlib>
+
+#include "link/command_text.h"
+#include "wizard/page_settings.h"
+#include "wizard/wizard_engine.h"
+
+namespace kelvane::wizard {
+namespace {
+
+const char* const kInterpolatorQuestion =
+    "Are you using the Corvane IPX-4 Intrapolation Board? (If you are using the Hidenhein Box please select "
+    "Incremental encoder and resume.)";
+
+std::string hex(long value) {
+  return link::HexAddress(static_cast<uint32_t>(value));
+}
+
+}  // namespace
+
+void WizardEngine::selectSystemOption(int option) {
+  m_controls.systemOption = option;
+  m_systemChannels = option == 1 ? 1 : option == 4 ? 3 : 2;
+  changed();
+}
+
+void WizardEngine::selectExpansionOption(int option) {
+  m_controls.expansionOption = option;
+  m_expansionBoard = option;
+  changed();
+}
+
+void WizardEngine::selectPhaseClock(int option) {
+  m_controls.phaseClockOption = option;
+  applyServoFrequency();
+}
+
+void WizardEngine::toggleEJumper(int box, bool ticked) {
+  m_controls.eJumperTicked.at(static_cast<size_t>(box)) = ticked;
+  applyServoFrequency();
+}
+
+void WizardEngine::applyServoFrequency() {
+  const ServoFrequency f = servoFrequency(m_controls.phaseClockOption, m_controls.eJumperTicked);
+  m_controls.lbl_I10 = f.i10Label;
+  m_controls.lbl_SIT = f.timeLabel;
+  if (!f.valid) {
+    m_link.dialogs().ShowMessage(kI10TooHighNotice, "Notice", 0);
+    changed();
+    return;
+  }
+  m_servoInterruptTime = static_cast<double>(f.i10);
+  m_host.refreshIVariableList();
+  if (f.i10 != m_lastI10 && open()) {
+    m_link.SendCommand("i10=" + std::to_string(f.i10));
+    m_setup.globals().I10 = static_cast<float>(f.i10);
+  }
+  m_lastI10 = f.i10;
+  changed();
+}
+
+void WizardEngine::selectMotorType(int option) {
+  MotorSetupRecord& r = record();
+  m_controls.motorTypeOption = option;
+  m_controls.linearVisible = false;
+  switch (option) {
+    case kDcBrush:
+      r.Commutated = kFalse;
+      r.MotorType = kDcBrush;
+      m_controls.phasingMenuEnabled = false;
+      break;
+    case kDcBrushless:
+      r.Commutated = 1;
+      r.MotorType = kDcBrushless;
+      m_controls.phasingMenuEnabled = true;
+      m_controls.phasingMenuCaption = "Motor 'Rough' Phasing...";
+      m_controls.linearVisible = true;
+      break;
+    case kAcInduction:
+      r.Commutated = 1;
+      r.MotorType = kAcInduction;
+      m_controls.phasingMenuEnabled = true;
+      m_controls.phasingMenuCaption = "Slip and Flux Tuning";
+      break;
+    default:
+      break;
+  }
+  changed();
+}
+
+void WizardEngine::selectRotary(bool rotary) {
+  m_controls.rotary = rotary;
+  changed();
+}
+
+void WizardEngine::selectDac(int option) {
+  m_controls.dacOption = option;
+  applyDacAddress(dacAddress(option + 1), m_controls.lblIx02);
+}
+
+void WizardEngine::selectDacPair(int option) {
+  m_controls.dacPairOption = option;
+  applyDacAddress(dacPairAddress(option), m_controls.LblDacPair);
+}
+
+void WizardEngine::applyDacAddress(long value, std::string& label) {
+  MotorSetupRecord& r = record();
+  const std::string assignment = link::IVariableName(currentMotor(), 2) + "=" + hex(value);
+  label = "  " + assignment;
+  if (open() && value != r.DacAddress) {
+    m_link.SendCommand(assignment);
+    label = "  " + assignment;
+    m_host.refreshIVariableList();
+  }
+  r.DacAddress = static_cast<int32_t>(value);
+  changed();
+}
+
+void WizardEngine::selectFlagChannel(int index) {
+  m_controls.flagIndex = index;
+  applyFlagWord();
+}
+void WizardEngine::selectAmpFault(int option) {
+  m_controls.ampFaultOption = option;
+  applyFlagWord();
+}
+void WizardEngine::selectAmpEnable(int option) {
+  m_controls.ampEnableOption = option;
+  applyFlagWord();
+}
+void WizardEngine::selectKillOption(int option) {
+  m_controls.killOption = option;
+  applyFlagWord();
+}
+void WizardEngine::selectPositionLimits(int option) {
+  m_controls.posLimOption = option;
+  applyFlagWord();
+}
+
+void WizardEngine::applyFlagWord() {
+  if (!open()) {
+    changed();
+    return;
+  }
+  MotorSetupRecord& r = record();
+  const FlagWord w = flagWord({m_controls.flagIndex, m_controls.ampFaultOption, m_controls.ampEnableOption,
+                               m_controls.killOption, m_controls.posLimOption});
+  r.FlagAddress = static_cast<int32_t>(w.flagAddress);
+  r.AmpFaultPolarity = static_cast<int16_t>(w.ampFaultPolarity);
+  r.UseAmpEnable = w.useAmpEnable ? kTrue : kFalse;
+  r.KillOption = static_cast<int16_t>(w.killOption);
+  r.UseLimits = w.useLimits ? kTrue : kFalse;
+  if (w.word != r.FlagWord) {
+    m_link.SendCommand(link::IVariableName(currentMotor(), 25) + "=" + std::to_string(w.word));
+    r.FlagWord = static_cast<int32_t>(w.word);
+  }
+  changed();
+}
+
+void WizardEngine::selectEncoder(int option) {
+  MotorSetupRecord& r = record();
+  const int m = currentMotor();
+  const int channel = option + 1;
+  const int page = currentPage();
+  m_controls.encoderOption = option;
+  r.PickedChannel = static_cast<int16_t>(channel);
+  if (page == 5) {
+    const std::string assignment =
+        "I" + std::to_string(100 * m + 83) + "=" + hex(commutationEncoderAddress(channel));
+    m_controls.LblEnc = " " + assignment;
+    r.CommChannel = static_cast<int16_t>(channel);
+    if (open()) {
+      m_link.SendCommand(assignment);
+      const std::string decode = link::EncoderDecodeVariable(channel);
+      m_link.SendCommand(decode);
+      m_controls.lblcomdcd = decode + "=" + link::FirstLineOf(m_link.ResponseBuffer());
+    }
+  } else if (page == 12 || page == 13 || page == 17 || page == 18) {
+    const bool position = page <= 13;
+    const std::string assignment =
+        "I" + std::to_string(100 * m + (position ? 3 : 4)) + "=" + hex(conversionTableAddress(channel));
+    m_controls.LblEnc = "  " + assignment;
+    (position ? r.PositionChannel : r.VelocityChannel) = static_cast<int16_t>(channel);
+    if (open()) m_link.SendCommand(assignment);
+  }
+  changed();
+}
+
+void WizardEngine::selectQuadrature(int option) {
+  MotorSetupRecord& r = record();
+  const int page = currentPage();
+  m_controls.quadOption = option;
+  if (!open()) {
+    changed();
+    return;
+  }
+  const int channel = page == 5 ? r.CommChannel : page == 19 ? r.VelocityChannel : r.PositionChannel;
+  const std::string name = "I" + std::to_string(895 + 5 * channel);
+  int decode = static_cast<int>(query(name));
+  if (const auto next = decodeForMultiplication(decode, option % 3)) {
+    decode = *next;
+    m_link.SendCommand(name + "=" + std::to_string(decode));
+  }
+  if (page == 5) {
+    m_controls.lblcomdcd = name + "=" + std::to_string(decode) + "  ";
+    r.StoredDecode = static_cast<float>(decode);
+  } else {
+    m_controls.lbli900 = name + " = " + std::to_string(decode);
+  }
+  changed();
+}
+
+void WizardEngine::editLoopScale(const std::string& text) {
+  const auto [entry, value] = loopScaleEntry(text);
+  const int page = currentPage();
+  if (entry != m_loopScaleText && open()) {
+    const int suffix = (page == 17 || page == 18) ? 9 : 8;
+    m_link.SendCommand(link::IVariableName(currentMotor(), suffix) + "=" + std::to_string(value));
+    m_loopScaleText = entry;
+  }
+  m_controls.txtLoopScale = std::to_string(value);
+  changed();
+}
+
+void WizardEngine::selectUnits(int option) {
+  m_controls.unitsOption = option;
+  m_controls.UnitsLabel = option == 0 ? "inches" : "mm";
+  m_controls.UnitsFrame = option == 0 ? "Counts per inch are:" : "Counts per millimeter are:";
+  changed();
+}
+
+void WizardEngine::selectPoles(int option) {
+  m_controls.polesOption = option;
+  m_controls.userDefPolesVisible = option == 4;
+  changed();
+}
+
+void WizardEngine::setAutoDetectPoles(bool on) {
+  m_controls.autoDetectPoles = on;
+  record().AutoDetectPoles = on ? kTrue : kFalse;
+  if (!on) presetPoles();
+  changed();
+}
+
+void WizardEngine::editPage7(const std::string& unitsPerComm, const std::string& ctsPerUnit,
+                             const std::string& ctsPerRev, const std::string& userDefPoles) {
+  m_controls.UnitsPerCommText = unitsPerComm;
+  m_controls.CtsPerUnitText = ctsPerUnit;
+  m_controls.CtsPerRevText = ctsPerRev;
+  m_controls.UserDefPolesText = userDefPoles;
+}
+
+void WizardEngine::selectFeedbackSensor(int option) {
+  if (option == 4 && m_link.dialogs().ShowMessage(kInterpolatorQuestion, "Intrapolator board",
+                                                  link::style::kYesNo) == link::answer::kNo)
+    option = 0;
+  m_controls.posFbOption = option;
+  if (option == 3) m_controls.quadEnabled = false;
+  if (option == 0) m_controls.quadEnabled = true;
+  changed();
+}
+
+void WizardEngine::selectPhaseSensor(int option) {
+  m_controls.commFbOption = option;
+  changed();
+}
+
+void WizardEngine::typeDacOffset(const std::string& text) {
+  m_controls.TxtDac = dacOffsetEntry(text);
+  const long magnitude = std::atol(m_controls.TxtDac.c_str());
+  m_controls.VSDac = m_controls.ComDDir == "-" ? -magnitude : magnitude;
+  refreshDacOffset();
+}
+
+void WizardEngine::moveDacOffset(long value) {
+  m_controls.VSDac = value;
+  m_controls.ComDDir = value < 0 ? "-" : "+";
+  m_controls.TxtDac = std::to_string(std::labs(value));
+  refreshDacOffset();
+}
+
+void WizardEngine::toggleDacOffsetSign() {
+  m_controls.ComDDir = m_controls.ComDDir == "-" ? "+" : "-";
+  const long magnitude = std::labs(m_controls.VSDac);
+  m_controls.VSDac = m_controls.ComDDir == "-" ? -magnitude : magnitude;
+  refreshDacOffset();
+}
+
+void WizardEngine::refreshDacOffset() {
+  auto& c = m_controls;
+  if (std::atol(c.TxtDac.c_str()) > kMaxDacOffset) c.TxtDac = std::to_string(kMaxDacOffset);
+  c.LblDac = link::IVariableName(currentMotor(), 29) + "=" + std::to_string(c.VSDac);
+  c.LblDacVol = dacOffsetVolts(std::atol(c.TxtDac.c_str()), c.ComDDir[0]);
+  if (open()) {
+    m_link.driver().VexaSetIVariable(m_link.DeviceNumber(), 100 * currentMotor() + 29,
+                                     static_cast<int32_t>(c.VSDac));
+    m_dacBias = static_cast<int16_t>(c.VSDac);
+  }
+  changed();
+}
+
+}  // namespace kelvane::wizard

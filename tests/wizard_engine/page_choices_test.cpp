@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include "wizard_fixture.h"
+
+namespace kelvane::wizard {
+namespace {
+
+// A fixture with motor `motor` shown on `page`.
+struct OnPage : WizardFixture {
+  OnPage(int motor, int page, int motorType = kDcBrush) {
+    startAtPageOne();
+    link.SetCurrentMotor(static_cast<int16_t>(motor));
+    setup[motor].MotorType = static_cast<int16_t>(motorType);
+    setup[motor].Commutated = motorType == kDcBrush ? 0 : 1;
+    setup.PageOfMotor(motor) = static_cast<int16_t>(page);
+    engine.buildCurrentPage();
+    driver.clearRecords();
+  }
+};
+
+TEST(PageChoices, DacThreeForMotorTwoIsSentOnce) {
+  OnPage w(2, 3);
+  w.engine.selectDac(2);
+  w.engine.selectDac(2);
+  EXPECT_EQ(w.driver.commands, std::vector<std::string>{"I202=$C00B"});
+  EXPECT_EQ(w.engine.controls().lblIx02, "  I202=$C00B");
+}
+
+TEST(PageChoices, HighTrueFaultWithEnableKillThisMotorAndLimitsGivesE0C000) {
+  OnPage w(1, 4);
+  w.engine.selectAmpFault(0);
+  EXPECT_EQ(w.driver.commands, std::vector<std::string>{"I125=" + std::to_string(0xE0C000)});
+  EXPECT_EQ(w.setup[1].AmpFaultPolarity, 1);
+  EXPECT_EQ(w.setup[1].FlagWord, 0xE0C000);
+}
+
+TEST(PageChoices, EncoderTwoOnTheCommutationAndPositionPages) {
+  OnPage commutation(1, 5, kDcBrushless);
+  commutation.engine.selectEncoder(1);
+  EXPECT_EQ(commutation.driver.commands, (std::vector<std::string>{"I183=$C005", "I905"}));
+  EXPECT_EQ(commutation.engine.controls().LblEnc, " I183=$C005");
+  EXPECT_EQ(commutation.engine.controls().lblcomdcd, "I905=7");
+
+  OnPage position(1, 12);
+  position.engine.selectEncoder(1);
+  EXPECT_EQ(position.driver.commands, std::vector<std::string>{"I103=$721"});
+  EXPECT_EQ(position.setup[1].PositionChannel, 2);
+}
+
+TEST(PageChoices, QuadratureKeepsTheDirectionSense) {
+  struct Case {
+    int decode;
+    int option;
+    std::vector<std::string> commands;
+  } cases[] = {
+      {7, 1, {"I900", "I900=6"}},
+      {3, 0, {"I900", "I900=1"}},
+      {4, 1, {"I900"}},
+  };
+  for (const auto& c : cases) {
+    OnPage w(1, 15);
+    w.driver.iVariables[900] = c.decode;
+    w.engine.selectQuadrature(c.option);
+    EXPECT_EQ(w.driver.commands, c.commands) << c.decode;
+  }
+}
+
+TEST(PageChoices, LoopScaleEditsAreWrittenOnBothLoopPages) {
+  OnPage w(1, 12);
+  w.engine.editLoopScale("200");
+  w.engine.editLoopScale("200");
+  w.engine.editLoopScale("");
+  EXPECT_EQ(w.driver.commands, (std::vector<std::string>{"I108=200", "I108=96"}));
+  EXPECT_EQ(w.engine.controls().txtLoopScale, "96");
+  w.setup.PageOfMotor(1) = 17;
+  w.engine.buildCurrentPage();
+  w.driver.clearRecords();
+  w.engine.editLoopScale("200");
+  EXPECT_EQ(w.driver.commands, std::vector<std::string>{"I109=200"});
+}
+
+TEST(PageChoices, ServoFrequencySendsOnlyChangesAndRefusesDividerSixteen) {
+  OnPage w(1, 1);
+  w.engine.selectPhaseClock(2);
+  w.engine.selectPhaseClock(2);
+  EXPECT_EQ(w.driver.commands, std::vector<std::string>{"i10=3713707"});
+  EXPECT_EQ(w.engine.controls().lbl_I10, "I10 = 3,713,707");
+  w.dialogs.answerMessage(link::answer::kOk, "Notice", "The higest value allowed for I10 is 8388608.");
+  // Untick the factory-ticked E5 and E6: divider 8 is still valid, 16 is not.
+  w.engine.toggleEJumper(2, false);
+  w.engine.toggleEJumper(3, false);
+  EXPECT_EQ(w.engine.controls().lbl_I10, "ReConfigure");
+  EXPECT_EQ(w.engine.controls().lbl_SIT, "Undefined");
+}
+
+TEST(PageChoices, DacOffsetEntryIsLimitedAndWrittenThroughTheDriver) {
+  OnPage w(1, 14);
+  w.engine.toggleDacOffsetSign();
+  w.engine.typeDacOffset("20000");
+  EXPECT_EQ(w.engine.controls().TxtDac, "10923");
+  EXPECT_EQ(w.engine.controls().VSDac, -10923);
+  EXPECT_EQ(w.engine.controls().LblDac, "I129=-10923");
+  EXPECT_EQ(w.engine.controls().LblDacVol, "-3.3334Volts");
+  EXPECT_EQ(w.driver.iVariables[129], -10923);
+}
+
+TEST(PageChoices, InterpolatorBoardQuestionNoFallsBackToTheEncoder) {
+  OnPage w(1, 11);
+  w.dialogs.answerMessage(link::answer::kNo, "Intrapolator board");
+  w.engine.selectFeedbackSensor(4);
+  EXPECT_EQ(w.engine.controls().posFbOption, 0);
+  w.engine.selectFeedbackSensor(3);
+  EXPECT_FALSE(w.engine.controls().quadEnabled);
+}
+
+TEST(PageChoices, MotorTypeSetsCommutationAndThePhasingMenu) {
+  OnPage w(1, 2);
+  w.engine.selectMotorType(3);
+  EXPECT_EQ(w.setup[1].Commutated, 1);
+  EXPECT_EQ(w.engine.controls().phasingMenuCaption, "Slip and Flux Tuning");
+  w.engine.selectMotorType(2);
+  EXPECT_TRUE(w.engine.controls().linearVisible);
+  w.engine.selectMotorType(1);
+  EXPECT_FALSE(w.engine.controls().phasingMenuEnabled);
+  EXPECT_FALSE(w.engine.controls().linearVisible);
+}
+
+}  // namespace
+}  // namespace kelvane::wizard
