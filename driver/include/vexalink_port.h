@@ -13,7 +13,8 @@ namespace kelvane::driver {
 class CommandPort {  // one open device, as the routines see it
  public:
   virtual ~CommandPort() = default;
-  // One command line; the reply lines (without CR), or std::nullopt when there was no answer or an error reply.
+  // One command line; the reply lines (without CR), or std::nullopt when there was no answer or an error
+  // reply.
   virtual std::optional<std::vector<std::string>> exchange(std::string_view line) = 0;
 };
 
