@@ -1,0 +1,54 @@
+// The step response: commanded and actual position with the six statistics of the response.
+
+#include <cmath>
+
+#include "commissioning/plot_builder.h"
+#include "commissioning/plot_series.h"
+#include "commissioning/plot_texts.h"
+
+namespace kelvane::commissioning {
+
+namespace {
+
+std::string statisticsLine(const std::array<std::string, 6>& s) {
+  return " Rise Time: " + s[0] + "     Peak Time: " + s[1] + "\n" + " Natural Freq.: " + s[2] +
+         "     Overshoot: " + s[3] + "\n" + " Damping Ratio: " + s[4] + "     Settling Time: " + s[5];
+}
+
+}  // namespace
+
+std::optional<PlotModel> PlotBuilder::buildStep(const GatheredData& data, bool withEffort) {
+  const GatheredSource& commanded = data.source(1);
+  const GatheredSource& actual = data.source(2);
+  // The statistics measure the move from where the motor stood when gathering began. [cts]
+  std::vector<int32_t> relative(static_cast<size_t>(data.sampleCount));
+  for (size_t k = 0; k < relative.size(); ++k) {
+    relative[k] = static_cast<int32_t>(std::nearbyint(actual.scaled[k] - actual.scaled[0]));
+  }
+
+  PlotModel model;
+  model.statistics =
+      m_calculations.stepStatistics(relative, data.stepSize, data.servoInterruptTime, data.gatherPeriod);
+  model.panels.step = true;
+
+  ChartModel& chart = model.chart;
+  chart = detail::chartFor(data);
+  chart.titles[kDateStampTitle] = dateStamp();
+  chart.titles[kMainTitle] = texts::kStepTitle;
+  chart.titles[kBottomTitle] = statisticsLine(model.statistics);
+  chart.series.push_back({texts::kCommandedLegend, detail::toValues(commanded.scaled), SeriesColour::White});
+  chart.series.push_back({texts::kActualLegend, detail::toValues(actual.scaled), SeriesColour::Red});
+  if (withEffort) {
+    // The control effort is on another scale: the chart fits the axis to all three curves itself.
+    chart.series.push_back({"", detail::toValues(data.source(3).scaled), SeriesColour::Yellow});
+    return model;
+  }
+  // Both positions must fit: a response that falls short of the command would otherwise cut the command off.
+  const detail::Range range =
+      detail::rangeOf({{actual.minimum, actual.maximum}, {commanded.minimum, commanded.maximum}});
+  chart.leftAxis = valueAxisFor(range.maximum, range.minimum, m_dialogs);
+  if (!chart.leftAxis) return std::nullopt;
+  return model;
+}
+
+}  // namespace kelvane::commissioning

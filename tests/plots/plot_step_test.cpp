@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include "commissioning/plot_builder.h"
+#include "commissioning/plot_texts.h"
+#include "plot_fixtures.h"
+#include "scripted_dialogs.h"
+
+namespace kelvane::testing {
+namespace {
+
+using namespace commissioning;
+
+std::string fixedDate() {
+  return "12/12/26 22:00:00";
+}
+
+// A step of 100 counts from 1000, answered with some overshoot.
+GatheredData stepRecord() {
+  GatheredData data =
+      makeRecord({1000, 1000, 1100, 1100, 1100, 1100}, {1000.4, 1000.6, 1040, 1090, 1110.5, 1100},
+                 {0, 0, 30, 10, -5, 0}, kI10Default, 1);
+  data.stepSize = 100;
+  return data;
+}
+
+TEST(StepPlotTest, StatisticsComeFromTheMoveRelativeToTheFirstSample) {
+  FakeCalculations calculations;
+  ScriptedDialogs dialogs;
+  PlotBuilder builder(calculations, dialogs, fixedDate);
+  const auto model = builder.build(stepRecord(), 1);
+  ASSERT_TRUE(model.has_value());
+  EXPECT_EQ(calculations.lastRelative, (std::vector<int32_t>{0, 0, 40, 90, 110, 100}));
+  EXPECT_EQ(calculations.lastStepSize, 100);
+  EXPECT_EQ(calculations.lastI10, kI10Default);
+  EXPECT_EQ(calculations.lastI19, 1);
+  EXPECT_EQ(model->statistics, calculations.texts);
+  const auto& t = calculations.texts;
+  EXPECT_EQ(model->chart.titles[kBottomTitle],
+            " Rise Time: " + t[0] + "     Peak Time: " + t[1] + "\n Natural Freq.: " + t[2] +
+                "     Overshoot: " + t[3] + "\n Damping Ratio: " + t[4] + "     Settling Time: " + t[5]);
+  EXPECT_EQ(model->chart.titles[kDateStampTitle], "Kelvane Plot Date Stamp: 12/12/26 22:00:00");
+  EXPECT_EQ(model->chart.titles[kMainTitle], "Actual & Commanded Position (cts.) Vs. Time(msec.)");
+  EXPECT_EQ(model->panels, (PanelVisibility{.step = true}));
+  EXPECT_FALSE(model->showWarning);
+}
+
+TEST(StepPlotTest, KindsDifferInTheControlEffortCurveAndTheAxis) {
+  struct Case {
+    int32_t kind;
+    size_t seriesCount;
+    std::optional<ValueAxis> axis;
+  };
+  const Case cases[] = {
+      {1, 2, ValueAxis{1000, 1120, 20}},
+      {1024, 3, std::nullopt},  // the chart fits positions and effort itself
+  };
+  for (const Case& c : cases) {
+    FakeCalculations calculations;
+    ScriptedDialogs dialogs;
+    const GatheredData data = stepRecord();
+    const auto model = PlotBuilder(calculations, dialogs, fixedDate).build(data, c.kind);
+    ASSERT_TRUE(model.has_value()) << c.kind;
+    const auto& series = model->chart.series;
+    ASSERT_EQ(series.size(), c.seriesCount) << c.kind;
+    EXPECT_EQ(series[0].legend, "Commanded");
+    EXPECT_EQ(series[0].colour, SeriesColour::White);
+    EXPECT_EQ(series[0].values, (std::vector<double>{1000, 1000, 1100, 1100, 1100, 1100}));
+    EXPECT_EQ(series[1].legend, "Actual");
+    EXPECT_EQ(series[1].colour, SeriesColour::Red);
+    EXPECT_NEAR(series[1].values[4], 1110.5, 1e-4);
+    if (c.seriesCount == 3) {
+      EXPECT_EQ(series[2].legend, "");
+      EXPECT_EQ(series[2].colour, SeriesColour::Yellow);
+      EXPECT_EQ(series[2].values, (std::vector<double>{0, 0, 30, 10, -5, 0}));
+    }
+    EXPECT_EQ(model->chart.leftAxis, c.axis) << c.kind;
+    EXPECT_EQ(model->chart.pointCount, 6);
+    EXPECT_FALSE(model->chart.timeLabels.empty());
+  }
+}
+
+TEST(StepPlotTest, AResponseThatFallsShortStillShowsTheWholeCommand) {
+  FakeCalculations calculations;
+  ScriptedDialogs dialogs;
+  const GatheredData data = makeRecord({0, 2000, 2000, 2000}, {0, 500, 1200, 1500}, {0, 0, 0, 0});
+  const auto model = PlotBuilder(calculations, dialogs, fixedDate).build(data, 1);
+  ASSERT_TRUE(model && model->chart.leftAxis);
+  EXPECT_GE(model->chart.leftAxis->maximum, 2000);
+  EXPECT_LE(model->chart.leftAxis->minimum, 0);
+}
+
+TEST(StepPlotTest, NoMotionAsksAndOkAbandonsThePlot) {
+  FakeCalculations calculations;
+  ScriptedDialogs dialogs;
+  dialogs.answerStandard(QuestionKind::OkCancel, StandardAnswer::Ok, "Warning!");
+  const GatheredData data = makeRecord({5, 5, 5}, {5, 5, 5}, {0, 0, 0});
+  EXPECT_FALSE(PlotBuilder(calculations, dialogs, fixedDate).build(data, 1).has_value());
+}
+
+TEST(PlotKindTest, OtherKindsDrawNothingAndAskNothing) {
+  FakeCalculations calculations;
+  ScriptedDialogs dialogs;  // fails on any question
+  PlotBuilder builder(calculations, dialogs, fixedDate);
+  for (int32_t kind : {0, 2, 47, 49, 512, 2047, 16384, -1, 1025}) {
+    EXPECT_FALSE(builder.build(stepRecord(), kind).has_value()) << kind;
+  }
+  EXPECT_TRUE(calculations.lastRelative.empty());
+  EXPECT_EQ(calculations.differentiations, 0);
+}
+
+TEST(PlotKindTest, AnEmptyRecordDrawsNothing) {
+  FakeCalculations calculations;
+  ScriptedDialogs dialogs;
+  EXPECT_FALSE(PlotBuilder(calculations, dialogs, fixedDate).build(GatheredData{}, 1).has_value());
+}
+
+TEST(DateStampTest, PrefixesTheDateAndTime) {
+  EXPECT_EQ(dateStampLine("1/2/2026 3:04:05 PM"), "Kelvane Plot Date Stamp: 1/2/2026 3:04:05 PM");
+  EXPECT_FALSE(currentDateAndTime().empty());
+}
+
+}  // namespace
+}  // namespace kelvane::testing
