@@ -1,0 +1,78 @@
+// SAVE and $$$: what survives a reset (saved I-variables, definitions, conversion table) and what does not
+// (volatile memory such as the reset stamp, P-variables, running programs and motion).
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "controller_impl.h"
+#include "sim_test_support.h"
+
+namespace kelvane::sim {
+namespace {
+
+using test::ask;
+
+class SaveAndReset : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_file = std::filesystem::temp_directory_path() /
+             ("kelvane-sim-save-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt");
+    std::filesystem::remove(m_file);
+  }
+  void TearDown() override { std::filesystem::remove(m_file); }
+  std::filesystem::path m_file;
+};
+
+TEST_F(SaveAndReset, ResetWithoutSaveRestoresFactoryValuesAndClearsVolatileMemory) {
+  Controller c;
+  ASSERT_EQ(ask(c, "I130=5 P7=3 wy$7F0, 4321 M1->Y:$100,24 #1o5 ENA PLC 2"), "");
+  ASSERT_EQ(ask(c, "$$$"), "");
+  EXPECT_EQ(ask(c, "I130 P7 ry$7F0 M1->"), "2000|0|0|*");
+  EXPECT_EQ(c.impl().motion.mode(1), MotorMode::Killed);
+  EXPECT_FALSE(c.impl().programs.plc(2).enabled);
+}
+
+TEST_F(SaveAndReset, SavedSetupSurvivesResetInMemory) {
+  Controller c;
+  ASSERT_EQ(ask(c, "I130=5 I102=$C00B M171->X:$41,0,24,S WY:$722,$000000 SAVE"), "");
+  ASSERT_EQ(ask(c, "I130=7 wy$7F0,99 $$$"), "");
+  EXPECT_EQ(ask(c, "I130 I102 M171-> ry$722 ry$7F0"), "5|$C00B|X:$41,0,24,S|0|0");
+  EXPECT_EQ(ask(c, "$$$***"), "");
+  EXPECT_EQ(ask(c, "I130 M171->"), "2000|*");
+}
+
+TEST_F(SaveAndReset, SaveFileOutlivesTheController) {
+  ControllerConfig config;
+  config.saveFile = m_file.string();
+  {
+    Controller c(config);
+    ASSERT_EQ(ask(c, "I130=1234.5 I9=3 SAVE"), "");
+  }
+  Controller fresh(config);
+  EXPECT_EQ(ask(fresh, "I130"), "I130=1234.5");
+}
+
+TEST_F(SaveAndReset, DamagedLinesOfTheSaveFileAreSkipped) {
+  {
+    std::ofstream out(m_file);
+    out << "I130=77\r\nthis is not a command\nI131=(\nI132=5\n";
+  }
+  ControllerConfig config;
+  config.saveFile = m_file.string();
+  Controller c(config);
+  EXPECT_EQ(ask(c, "I130 I131 I132"), "77|1280|5");
+}
+
+TEST_F(SaveAndReset, SaveIntoAnUnwritablePlaceReportsTheFailure) {
+  ControllerConfig config;
+  config.saveFile = (m_file / "no" / "such" / "dir.txt").string();
+  Controller c(config);
+  EXPECT_EQ(ask(c, "SAVE"), "ERR010");
+}
+
+}  // namespace
+}  // namespace kelvane::sim
