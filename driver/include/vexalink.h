@@ -35,6 +35,9 @@ VEXALINK_API int32_t DrvNumberOfDevices(void);
 VEXALINK_API int32_t DrvDeviceNumber(int32_t index);
 /* A one-line description of the index-th configured device, for a selection dialog. Returns its length, or -1. */
 VEXALINK_API int32_t DrvDeviceDescription(int32_t index, char* buffer, int32_t capacity);
+/* What was wrong in the device file (one line per entry left out, "file:line: reason"), empty when nothing was.
+ * Returns the length, or -1 for an unusable buffer. */
+VEXALINK_API int32_t DrvConfigurationProblems(char* buffer, int32_t capacity);
 
 /* Nonzero on success. Opening an open device succeeds and keeps the link. */
 VEXALINK_API int32_t OpenVexaDevice(int32_t device);
@@ -47,14 +50,20 @@ VEXALINK_API int32_t VexaGetLocation(int32_t device);
 /* ---- Command exchange ------------------------------------------------------------------------------------- */
 
 /* Sends one command line and collects the whole reply: reply lines joined with CR, ended by CR. Returns the
- * number of characters placed in reply; below 1 means no answer (dead link, time-out, or an error reply). */
+ * number of characters placed in reply (0: the command was accepted and has nothing to say); below 1 means no
+ * answer: -1 dead link, time-out or device not open, -2 the controller refused the command (VexaLastError says
+ * why). The reply is cut to fit the capacity. A single character below 32 is sent alone, without CR. */
 VEXALINK_API int32_t VexaGetResponseA(int32_t device, char* reply, int32_t capacity, const char* command);
+/* The outcome of the device's last command: 0 accepted, the controller's ERR number when refused, -1 no answer. */
+VEXALINK_API int32_t VexaLastError(int32_t device);
 /* Sends one character alone (24 = clear pending output, 11 = kill all, 16 = positions, 6 = following errors). */
 VEXALINK_API int32_t VexaSendCharA(int32_t device, int32_t character);
-/* Sends a line without reading its reply; VexaGetLineA then returns one reply line per call, 0 at the end. */
+/* Sends a line and keeps its reply; VexaGetLineA then returns one reply line per call (a refusal as "ERRnnn"),
+ * 0 at the end. VexaSendLineA returns 0 when the controller did not answer. */
 VEXALINK_API int32_t VexaSendLineA(int32_t device, const char* line);
 VEXALINK_API int32_t VexaGetLineA(int32_t device, char* buffer, int32_t capacity);
-/* Serialise a send-and-read sequence against other threads using the same device. */
+/* Serialise a send-and-read sequence against other threads using the same device. The thread that locked
+ * releases; ReleaseVexa from a thread holding no lock returns 0 and does nothing. */
 VEXALINK_API int32_t LockVexa(int32_t device);
 VEXALINK_API int32_t ReleaseVexa(int32_t device);
 /* Discards whatever the controller has sent and not yet been read. */

@@ -49,7 +49,8 @@ bool SerialStream::open() {
   tio.c_cflag &= ~(PARENB | CSTOPB | CSIZE | CRTSCTS);
   tio.c_cflag |= CS8 | CLOCAL | CREAD;
   tio.c_iflag &= ~(IXON | IXOFF | IXANY);
-  tio.c_cc[VMIN] = 0;
+  // With VMIN 0 an empty read returns 0, which would read as a closed line; 1 makes it EAGAIN.
+  tio.c_cc[VMIN] = 1;
   tio.c_cc[VTIME] = 0;
   ::cfsetispeed(&tio, speedOf(m_baud));
   ::cfsetospeed(&tio, speedOf(m_baud));
