@@ -1,0 +1,116 @@
+#include "routines.h"
+
+#include <cmath>
+#include <optional>
+#include <string>
+
+#include "port_session.h"
+#include "test_programs.h"
+#include "vexalink_routines.h"
+
+namespace kelvane::driver {
+namespace {
+
+constexpr int kFinished = 123;
+constexpr int kStopRequested = 999;
+
+bool validMotor(int motor) {
+  return motor >= 1 && motor <= 8;
+}
+bool validTime(std::int32_t ms) {
+  return ms >= 1 && ms <= 30000;
+}
+
+std::string motorText(int motor) {
+  return std::to_string(motor);
+}
+
+std::optional<ControllerFacts> readFacts(PortSession& session) {
+  const auto i10 = session.number("I10");
+  const auto i5 = session.number("I5");
+  if (!i10 || !i5 || *i10 <= 0) return std::nullopt;
+  return ControllerFacts{static_cast<std::int32_t>(*i10), static_cast<std::int32_t>(*i5)};
+}
+
+std::optional<double> positionOf(PortSession& session, int motor) {
+  return session.number("#" + motorText(motor) + "P");
+}
+
+// The X word the motor's position loop reads (Ix03), which holds the position x 32.
+std::optional<std::int32_t> feedbackAddress(PortSession& session, int motor) {
+  const auto address = session.number("I" + motorText(motor) + "03");
+  if (!address || *address <= 0) return std::nullopt;
+  return static_cast<std::int32_t>(*address);
+}
+
+int download(PortSession& session, const std::vector<std::string>& lines) {
+  return session.sendAll(lines) ? VEXA_ROUTINE_STARTED : VEXA_ROUTINE_REFUSED;
+}
+
+}  // namespace
+
+int startClosedLoopMove(CommandPort& port, const MoveArguments& a) {
+  if (!validMotor(a.motor) || !validTime(a.timeMs) || a.sizeCts == 0) return VEXA_ROUTINE_BAD_ARGUMENT;
+  if (a.secondMotor != 0 && (!validMotor(a.secondMotor) || a.secondMotor == a.motor))
+    return VEXA_ROUTINE_BAD_ARGUMENT;
+  PortSession session(port);
+  const auto facts = readFacts(session);
+  const auto start = positionOf(session, a.motor);
+  const auto secondStart = a.secondMotor ? positionOf(session, a.secondMotor) : std::optional<double>(0.0);
+  if (!facts || !start || !secondStart) return VEXA_ROUTINE_REFUSED;
+  ClosedLoopMove move{a.motor,         a.secondMotor, a.sizeCts, a.timeMs,
+                      a.bidirectional, a.parabolic,   *start,    *secondStart};
+  return download(session, closedLoopMoveProgram(move, *facts));
+}
+
+int startOpenLoopTest(CommandPort& port, int motor, int magnitudePercent, int timeMs, int repetitions) {
+  if (!validMotor(motor) || magnitudePercent < 1 || magnitudePercent > 100 || !validTime(timeMs) ||
+      repetitions < 1 || repetitions > 100)
+    return VEXA_ROUTINE_BAD_ARGUMENT;
+  PortSession session(port);
+  const auto facts = readFacts(session);
+  if (!facts) return VEXA_ROUTINE_REFUSED;
+  return download(session, openLoopProgram({motor, magnitudePercent, timeMs, repetitions}, *facts));
+}
+
+int startSixStepTest(CommandPort& port, int motor, double magnitudePercent) {
+  if (!validMotor(motor) || !(magnitudePercent > 0) || magnitudePercent > 100)
+    return VEXA_ROUTINE_BAD_ARGUMENT;
+  PortSession session(port);
+  const auto facts = readFacts(session);
+  const auto address = feedbackAddress(session, motor);
+  if (!facts || !address) return VEXA_ROUTINE_REFUSED;
+  return download(session, sixStepProgram({motor, magnitudePercent, *address}, *facts));
+}
+
+int readSixStepResults(CommandPort& port, std::int32_t* steps) {
+  if (steps == nullptr) return VEXA_ROUTINE_BAD_ARGUMENT;
+  for (int k = 0; k < 6; ++k) steps[k] = 0;
+  PortSession session(port);
+  const auto handshake = session.number("P996");
+  const auto progress = session.number("P998");
+  if (!handshake || !progress) return VEXA_ROUTINE_REFUSED;
+  if (std::lround(*handshake) == kStopRequested) return VEXA_ROUTINE_CANCELLED;
+  if (std::lround(*handshake) != kFinished || std::lround(*progress) < 10) return VEXA_ROUTINE_NOT_FINISHED;
+  for (int k = 0; k < 6; ++k) {
+    const auto step = session.number("P" + std::to_string(kSixStepFirstResult + k));
+    if (!step) return VEXA_ROUTINE_REFUSED;
+    steps[k] = static_cast<std::int32_t>(std::lround(*step));
+  }
+  return 1;
+}
+
+int downloadAutoTuning(CommandPort& port, int motor, int secondMotor, bool torqueMode, bool noJog) {
+  if (!validMotor(motor) || (secondMotor != 0 && (!validMotor(secondMotor) || secondMotor == motor)))
+    return VEXA_ROUTINE_BAD_ARGUMENT;
+  PortSession session(port);
+  const auto facts = readFacts(session);
+  const auto address = feedbackAddress(session, motor);
+  const auto start = positionOf(session, motor);
+  const auto secondStart = secondMotor ? positionOf(session, secondMotor) : std::optional<double>(0.0);
+  if (!facts || !address || !start || !secondStart) return VEXA_ROUTINE_REFUSED;
+  AutoTuningPlc plc{motor, secondMotor, torqueMode, noJog, *address, *start, *secondStart};
+  return download(session, autoTuningProgram(plc, *facts));
+}
+
+}  // namespace kelvane::driver

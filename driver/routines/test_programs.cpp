@@ -1,0 +1,382 @@
+#include "test_programs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+namespace kelvane::driver {
+namespace {
+
+constexpr double kI10PerMs = 8388608.0;
+constexpr double kFullOutput = 32767.0;  // [output units]
+constexpr int kServoCounterWrap = 16777216;
+
+std::string num(double v) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%.10g", v);
+  return b;
+}
+
+std::string num(std::int64_t v) {
+  return std::to_string(v);
+}
+
+std::string motorVar(int motor, int suffix) {
+  char b[16];
+  std::snprintf(b, sizeof b, "I%d%02d", motor, suffix);
+  return b;
+}
+
+// Lines of one PLC program, with the small pieces every test program shares.
+class PlcText {
+ public:
+  void add(std::string line) { m_lines.push_back(std::move(line)); }
+  void open() { add("OPEN PLC 31 CLEAR"); }
+  void close() { add("CLOSE"); }
+  // P1002 = servo cycles since P1001, across the 24-bit wrap of the counter.
+  void elapsed() {
+    add("P1002=M1000-P1001");
+    add("IF (P1002<0)");
+    add("P1002=P1002+" + num(std::int64_t{kServoCounterWrap}));
+    add("ENDIF");
+  }
+  // var = change of a 24-bit position word since `from`, across its wrap.
+  void wrappedDifference(const std::string& var, const std::string& word, const std::string& from) {
+    add(var + "=" + word + "-" + from);
+    add("IF (" + var + ">8388607)");
+    add(var + "=" + var + "-16777216");
+    add("ENDIF");
+    add("IF (" + var + "<-8388608)");
+    add(var + "=" + var + "+16777216");
+    add("ENDIF");
+  }
+  // Ends the run: the next enable starts from state 0 again.
+  void finish() {
+    add("P1000=0");
+    add("P996=123");
+    add("DISABLE PLC 31");
+  }
+  std::vector<std::string> take() { return std::move(m_lines); }
+
+ private:
+  std::vector<std::string> m_lines;
+};
+
+void append(std::vector<std::string>& to, const std::vector<std::string>& lines) {
+  to.insert(to.end(), lines.begin(), lines.end());
+}
+
+std::vector<int> motorsOf(int motor, int secondMotor) {
+  return secondMotor > 0 ? std::vector<int>{motor, secondMotor} : std::vector<int>{motor};
+}
+
+// "#1J=(P1004+P1008)" for each motor: the commanded position is the motor's start plus P1008.
+void commandAll(PlcText& plc, const std::vector<int>& motors) {
+  for (std::size_t i = 0; i < motors.size(); ++i)
+    plc.add("#" + std::to_string(motors[i]) + "J=(P" + std::to_string(1004 + i) + "+P1008)");
+}
+
+// P1008 = size x s(P1002 / P1003) with s(u) = 3u^2 - 2u^3: a smooth move whose velocity is a parabola.
+void cubicFraction(PlcText& plc, const std::string& size, bool outward) {
+  plc.add("P1007=P1002/P1003");
+  const std::string s = "P1007*P1007*(3-2*P1007)";
+  plc.add(outward ? "P1008=" + size + "*" + s : "P1008=" + size + "-" + size + "*" + s);
+}
+
+}  // namespace
+
+std::int64_t cyclesIn(double ms, std::int32_t i10) {
+  if (i10 <= 0) return 1;
+  return std::max<std::int64_t>(1, std::llround(ms * kI10PerMs / i10));
+}
+
+std::int32_t gatherPeriodFor(std::int64_t cycles, std::int32_t maxSamples) {
+  if (maxSamples <= 0) return 1;
+  return static_cast<std::int32_t>(std::max<std::int64_t>(1, (cycles + maxSamples - 1) / maxSamples));
+}
+
+std::string hexAddress(std::int32_t address) {
+  char b[16];
+  std::snprintf(b, sizeof b, "$%X", static_cast<unsigned>(address));
+  return b;
+}
+
+std::string outputOffsetRegister(int motor) {
+  return "X:" + hexAddress(60 * motor + 58) + ",4,20,S";
+}
+std::string velocityRegister(int motor) {
+  return "X:" + hexAddress(60 * motor + 51) + ",24,S";
+}
+
+std::int32_t plcEnableValue(std::int32_t i5) {
+  return i5 | 2;
+}
+
+std::vector<std::string> commonSetup(const ControllerFacts& facts) {
+  return {"M1000->X:0,24", "P996=0 P998=0 P1000=0", "I5=" + num(std::int64_t{plcEnableValue(facts.i5)})};
+}
+
+std::vector<std::string> closedLoopMoveProgram(const ClosedLoopMove& move, const ControllerFacts& facts) {
+  const auto motors = motorsOf(move.motor, move.secondMotor);
+  const std::int64_t leg = cyclesIn(move.timeMs, facts.i10);
+  const std::int32_t i19 = gatherPeriodFor(leg * (move.bidirectional ? 2 : 1), kMaxGatherSamples);
+
+  std::vector<std::string> lines = gatherSetup(
+      move.motor, {GatherSource::CommandedPosition, GatherSource::ActualPosition, GatherSource::Output}, i19);
+  append(lines, commonSetup(facts));
+  lines.push_back("P1003=" + num(leg) + " P1004=" + num(std::round(move.startCts)) + " P1005=" +
+                  num(std::round(move.secondStartCts)) + " P1006=" + num(std::int64_t{move.sizeCts}));
+
+  PlcText plc;
+  plc.open();
+  plc.elapsed();
+  // States run in reverse order, so a state entered in this scan starts its work in the next one.
+  if (move.bidirectional) {
+    plc.add("IF (P1000=2)");  // the way back
+    if (move.parabolic) {
+      plc.add("IF (P1002<P1003)");
+      cubicFraction(plc, "P1006", false);
+      commandAll(plc, motors);
+      plc.add("ENDIF");
+    }
+    plc.add("IF (P1002>P1003-1)");
+    plc.add("P1008=0");
+    commandAll(plc, motors);
+    plc.add("ENDG");
+    plc.finish();
+    plc.add("ENDIF");
+    plc.add("ENDIF");
+  }
+  plc.add("IF (P1000=1)");  // the way out
+  if (move.parabolic) {
+    plc.add("IF (P1002<P1003)");
+    cubicFraction(plc, "P1006", true);
+    commandAll(plc, motors);
+    plc.add("ENDIF");
+  }
+  plc.add("IF (P1002>P1003-1)");
+  plc.add("P1008=P1006");
+  commandAll(plc, motors);
+  if (move.bidirectional) {
+    plc.add("P1000=2");
+    plc.add("P1001=P1001+P1003");
+  } else {
+    plc.add("ENDG");
+    plc.finish();
+  }
+  plc.add("ENDIF");
+  plc.add("ENDIF");
+  plc.add("IF (P1000=0)");
+  plc.add("P1000=1");
+  plc.add("P1001=M1000");
+  plc.add("GAT");
+  if (!move.parabolic) {
+    plc.add("P1008=P1006");
+    commandAll(plc, motors);
+  }
+  plc.add("ENDIF");
+  plc.close();
+  append(lines, plc.take());
+
+  // Close the loops where the motors stand (a killed motor is enabled holding its position), then start.
+  std::string start;
+  for (int m : motors) start += "#" + std::to_string(m) + "J/ ";
+  lines.push_back(start + "ENA PLC 31");
+  return lines;
+}
+
+std::vector<std::string> openLoopProgram(const OpenLoopTest& test, const ControllerFacts& facts) {
+  const int m = test.motor;
+  const std::int64_t half = cyclesIn(test.timeMs, facts.i10);
+  const double amplitude = std::round(kFullOutput * test.magnitudePercent / 100.0);
+
+  std::vector<std::string> lines =
+      gatherSetup(m, {GatherSource::ActualPosition, GatherSource::Velocity, GatherSource::Output}, 10);
+  append(lines, commonSetup(facts));
+  lines.push_back("M1001->" + outputOffsetRegister(m));
+  lines.push_back("P1003=" + num(half) + " P1004=" + num(amplitude) +
+                  " P1005=" + num(std::int64_t{2 * test.repetitions}) + " P1006=M1001");
+
+  PlcText plc;
+  plc.open();
+  plc.elapsed();
+  plc.add("IF (P1000=1)");
+  plc.add("IF (P1002>P1003-1)");  // a half cycle is over
+  plc.add("P1001=P1001+P1003");
+  plc.add("P1007=P1007+1");
+  plc.add("IF (P1007<P1005)");
+  plc.add("P1008=0-P1008");
+  plc.add("M1001=P1006+P1008");
+  plc.add("ELSE");
+  plc.add("M1001=P1006");
+  plc.add("ENDG");
+  plc.finish();
+  plc.add("ENDIF");
+  plc.add("ENDIF");
+  plc.add("ENDIF");
+  plc.add("IF (P1000=0)");
+  plc.add("P1000=1");
+  plc.add("P1001=M1000");
+  plc.add("P1007=0");
+  plc.add("P1008=P1004");
+  plc.add("M1001=P1006+P1008");
+  plc.add("GAT");
+  plc.add("ENDIF");
+  plc.close();
+  append(lines, plc.take());
+  // Zero open-loop output enables the amplifier; the program's offset then drives the motor.
+  lines.push_back("#" + std::to_string(m) + "O0 ENA PLC 31");
+  return lines;
+}
+
+std::vector<std::string> sixStepProgram(const SixStepTest& test, const ControllerFacts& facts) {
+  const int m = test.motor;
+  const double amplitude = kFullOutput * std::clamp(test.magnitudePercent, 0.0, 100.0) / 100.0;
+  std::vector<std::string> lines = {
+      "M1000->X:0,24", "M1004->X:" + hexAddress(test.positionAddress) + ",0,24,S", "P996=0 P998=0 P1000=0",
+      "P1003=INT(P999*8388608/I10) P1007=" + motorVar(m, 29) + " P1008=" + motorVar(m, 79),
+      "I5=" + num(std::int64_t{plcEnableValue(facts.i5)})};
+  // Phase A and B outputs of a current vector at an electrical angle.
+  auto vector = [&](PlcText& plc, int index) {
+    const double angle = index * std::numbers::pi / 3.0;
+    plc.add(motorVar(m, 29) + "=P1007+" + num(std::round(amplitude * std::cos(angle))) + " " +
+            motorVar(m, 79) + "=P1008+" +
+            num(std::round(amplitude * std::cos(angle - 2.0 * std::numbers::pi / 3.0))));
+  };
+  auto restore = [&](PlcText& plc) { plc.add(motorVar(m, 29) + "=P1007 " + motorVar(m, 79) + "=P1008"); };
+
+  PlcText plc;
+  plc.open();
+  plc.add("IF (P996=999)");  // cancelled: hand the outputs back and stop, leaving P996 as the caller set it
+  restore(plc);
+  plc.add("P998=10");
+  plc.add("DISABLE PLC 31");
+  plc.add("ENDIF");
+  plc.elapsed();
+  // State s holds vector s - 1 (state 1 aligns the rotor); at the end of each hold after the first, the
+  // displacement since the previous hold is one result.
+  for (int s = 7; s >= 1; --s) {
+    plc.add("IF (P1000=" + std::to_string(s) + ")");
+    plc.add("IF (P1002>P1003-1)");
+    if (s > 1) {
+      plc.wrappedDifference("P1010", "M1004", "P1006");
+      plc.add("P" + std::to_string(kSixStepFirstResult + s - 2) + "=P1010/32");
+    }
+    plc.add("P1006=M1004");
+    plc.add("P998=" + std::to_string(s));
+    plc.add("P1001=M1000");
+    if (s < 7) {
+      vector(plc, s);
+      plc.add("P1000=" + std::to_string(s + 1));
+    } else {
+      restore(plc);
+      plc.add("P998=10");
+      plc.finish();
+    }
+    plc.add("ENDIF");
+    plc.add("ENDIF");
+  }
+  plc.add("IF (P1000=0)");
+  plc.add("P1000=1");
+  plc.add("P1001=M1000");
+  vector(plc, 0);
+  plc.add("ENDIF");
+  plc.close();
+  append(lines, plc.take());
+  lines.push_back("#" + std::to_string(m) + "O0 ENA PLC 31");
+  return lines;
+}
+
+std::vector<std::string> autoTuningProgram(const AutoTuningPlc& a, const ControllerFacts& facts) {
+  const int m = a.motor;
+  const auto motors = motorsOf(a.motor, a.secondMotor);
+  std::vector<std::string> lines =
+      gatherSetup(m, {GatherSource::ActualPosition, GatherSource::Velocity, GatherSource::Output}, 1);
+  append(lines, {"M1000->X:0,24", "M1001->" + outputOffsetRegister(m), "M1003->" + velocityRegister(m),
+                 "M1017->X:" + hexAddress(a.positionAddress) + ",0,24,S", "M1016=M1017"});
+  if (a.secondMotor > 0) lines.push_back("M1002->" + outputOffsetRegister(a.secondMotor));
+  lines.push_back("P1000=0 P1004=" + num(std::round(a.startCts)) +
+                  " P1005=" + num(std::round(a.secondStartCts)));
+  const std::string settle = num(cyclesIn(50, facts.i10));
+  const std::string backMinimum = num(cyclesIn(100, facts.i10));
+  auto setOffsets = [&](PlcText& plc, const std::string& delta) {
+    plc.add("M1001=P1006" + delta);
+    if (a.secondMotor > 0) plc.add("M1002=P1009" + delta);
+  };
+
+  PlcText plc;
+  plc.open();
+  plc.elapsed();
+  plc.add("IF (P1000=3)");  // back to the start along a smooth path
+  plc.add("IF (P1002<P1003)");
+  cubicFraction(plc, "P1011", false);
+  commandAll(plc, motors);
+  plc.add("ELSE");
+  plc.add("P1008=0");
+  commandAll(plc, motors);
+  plc.add("P1019=0");
+  plc.finish();
+  plc.add("ENDIF");
+  plc.add("ENDIF");
+  plc.add("IF (P1000=2)");  // stopping the motor
+  if (a.torqueMode) {
+    // Braking with the reverse output until the motion has stopped (or as long as the excitation took).
+    plc.add("IF (M1003*P1020<1 OR P1002>P1012-1)");
+  } else {
+    plc.add("IF (P1002>P1012+" + settle + "-1)");  // the amplifier's own velocity loop stops the motor
+  }
+  setOffsets(plc, "");
+  if (a.noJog) {
+    plc.add("P1019=0");
+    plc.finish();
+  } else {
+    plc.wrappedDifference("P1011", "M1017", "M1016");
+    plc.add("P1011=P1011/32");
+    plc.add("P1003=2*P1012+" + backMinimum);
+    for (int motor : motors) plc.add("#" + std::to_string(motor) + "J/");
+    plc.add("P1001=M1000");
+    plc.add("P1000=3");
+  }
+  plc.add("ENDIF");
+  plc.add("ENDIF");
+  plc.add("IF (P1000=1)");  // excitation: until the time is up or the travel reached
+  plc.wrappedDifference("P1010", "M1017", "M1016");
+  plc.add("IF (P1002>P1013-1 OR ABS(P1010)*" + motorVar(m, 8) + ">P1023-1)");
+  plc.add("ENDG");
+  setOffsets(plc, a.torqueMode ? "-P1020" : "");
+  plc.add("P1012=P1002");
+  plc.add("P1021=P1002*I10/8388608");
+  plc.add("P1001=M1000");
+  plc.add("P1000=2");
+  plc.add("ENDIF");
+  plc.add("ENDIF");
+  plc.add("IF (P1000=0)");  // each enable starts here
+  plc.add("P1001=M1000");
+  plc.add("IF (P1019=1)");
+  plc.add("P1013=INT(P1022*8388608/I10)");
+  plc.add("P1006=M1001");
+  if (a.secondMotor > 0) plc.add("P1009=M1002");
+  setOffsets(plc, "+P1020");
+  plc.add("GAT");
+  plc.add("P1000=1");
+  plc.add("ELSE");
+  plc.finish();
+  plc.add("ENDIF");
+  plc.add("ENDIF");
+  plc.close();
+  append(lines, plc.take());
+  return lines;
+}
+
+}  // namespace kelvane::driver
+
+namespace kelvane::driver {
+
+std::vector<std::string> gatherSetup(int motor, const std::vector<GatherSource>& sources, std::int32_t i19) {
+  (void)motor;
+  (void)sources;
+  return {"ENDG", "DEL GAT", "I19=" + std::to_string(i19), "DEF GAT"};
+}
+
+}  // namespace kelvane::driver

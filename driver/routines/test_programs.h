@@ -1,0 +1,79 @@
+#pragma once
+// The programs the test routines download, as command lines, built by pure functions from the routine's
+// arguments and a few facts read from the controller beforehand. Each program is PLC 31; it times itself on
+// the servo counter (X:0), gathers while the test runs and sets P996 = 123 when it has finished. Variables
+// used: P1000..P1018 and M1000..M1017 (see docs/driver-routines.md for the map).
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kelvane::driver {
+
+enum class GatherSource { CommandedPosition, ActualPosition, Velocity, Output };
+
+// What the routines read from the controller before building a program.
+struct ControllerFacts {
+  std::int32_t i10 = 3713707;  // servo period in 1/8388608 ms
+  std::int32_t i5 = 2;         // PLC enable bits in use
+};
+
+// Servo cycles in a time, at least 1.
+std::int64_t cyclesIn(double ms, std::int32_t i10);
+// The gather period (I19) that fits a record of `cycles` into at most `maxSamples` samples.
+std::int32_t gatherPeriodFor(std::int64_t cycles, std::int32_t maxSamples);
+inline constexpr std::int32_t kMaxGatherSamples = 4000;
+
+// Ends any gathering and defines a new one of the sources of `motor`, every i19 servo cycles.
+std::vector<std::string> gatherSetup(int motor, const std::vector<GatherSource>& sources, std::int32_t i19);
+// The set-up lines of every PLC 31 test: the servo counter as M1000, handshake variables cleared.
+std::vector<std::string> commonSetup(const ControllerFacts& facts);
+// I5 with the background PLCs enabled.
+std::int32_t plcEnableValue(std::int32_t i5);
+
+struct ClosedLoopMove {
+  int motor = 1;
+  int secondMotor = 0;  // gantry partner, 0 = none
+  std::int32_t sizeCts = 0;
+  std::int32_t timeMs = 0;
+  bool bidirectional = false;
+  bool parabolic = false;     // false: a step
+  double startCts = 0;        // present position of motor [cts], the reference of #nJ=
+  double secondStartCts = 0;  // the same for the gantry partner
+};
+std::vector<std::string> closedLoopMoveProgram(const ClosedLoopMove& move, const ControllerFacts& facts);
+
+struct OpenLoopTest {
+  int motor = 1;
+  int magnitudePercent = 0;
+  int timeMs = 0;
+  int repetitions = 1;
+};
+std::vector<std::string> openLoopProgram(const OpenLoopTest& test, const ControllerFacts& facts);
+
+struct SixStepTest {
+  int motor = 1;
+  double magnitudePercent = 0;
+  std::int32_t positionAddress = 0x720;  // X word of the motor's position feedback (Ix03): position x 32
+};
+std::vector<std::string> sixStepProgram(const SixStepTest& test, const ControllerFacts& facts);
+// Variables of the six measured steps [cts].
+inline constexpr int kSixStepFirstResult = 1011;
+
+struct AutoTuningPlc {
+  int motor = 1;
+  int secondMotor = 0;
+  bool torqueMode = false;
+  bool noJog = false;
+  std::int32_t positionAddress = 0x720;  // X word of the motor's position feedback (Ix03): position x 32
+  double startCts = 0;                   // present position [cts]: where each run jogs back to
+  double secondStartCts = 0;
+};
+std::vector<std::string> autoTuningProgram(const AutoTuningPlc& plc, const ControllerFacts& facts);
+
+// The motor's registers as M-variable definition texts.
+std::string outputOffsetRegister(int motor);   // output offset [output units], added to the open-loop output
+std::string velocityRegister(int motor);       // actual velocity [1/(32 Ix09) cts per servo cycle]
+std::string hexAddress(std::int32_t address);  // "$" + upper-case hex
+
+}  // namespace kelvane::driver
