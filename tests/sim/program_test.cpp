@@ -27,21 +27,36 @@ std::vector<std::string> calibrationProgram() {
   return lines;
 }
 
-// The set-up the commissioning page sends for motor 1 before the program, with a 0.01 V step.
-void sendCalibrationSetup(Controller& c) {
-  for (const char* line :
-       {"I104", "I104=I103", "P998=0", "P5=(0.01*32767.0/10.0)", "P6=0", "P7=128", "P8=2", "P9=4",
-        "M0->x:0,24", "M85->x:$07F0,24", "M86->x:$07F1,24", "M90->X:$76,4,20,S", "M95->X:$7A,8,16,S",
-        "M164->X:$6F,24,S", "P300=I109*32*P8", "DEL GAT", "DEL TRACE"}) {
+// The set-up the commissioning page sends for motor 1 before the program, with a 0.01 V step. The language
+// tests point M90, M95 and M164 at scratch words instead of motor 1's registers, so that the servo system
+// does not move them and the test's own plant decides what the program sees.
+struct CalibrationTargets {
+  const char* m90;
+  const char* m95;
+  const char* m164;
+  bool startMotor;
+};
+constexpr CalibrationTargets kMotor1{"M90->X:$76,4,20,S", "M95->X:$7A,8,16,S", "M164->X:$6F,24,S", true};
+constexpr CalibrationTargets kScratch{"M90->X:$1076,4,20,S", "M95->X:$107A,8,16,S", "M164->X:$106F,24,S",
+                                      false};
+constexpr int kScratchOutputOffset = 0x1076;
+constexpr int kScratchVelocity = 0x106F;
+
+void sendCalibrationSetup(Controller& c, const CalibrationTargets& t) {
+  for (const char* line : {"I104", "I104=I103", "P998=0", "P5=(0.01*32767.0/10.0)", "P6=0", "P7=128", "P8=2",
+                           "P9=4", "M0->x:0,24", "M85->x:$07F0,24", "M86->x:$07F1,24", t.m90, t.m95, t.m164,
+                           "P300=I109*32*P8", "DEL GAT", "DEL TRACE"}) {
     ASSERT_TRUE(c.execute(line).ok()) << line;
   }
   for (const std::string& line : calibrationProgram()) ASSERT_EQ(ask(c, line), "") << line;
-  for (const char* line : {"I5=2", "#1o0", "Enaplc31"}) ASSERT_TRUE(c.execute(line).ok()) << line;
+  ASSERT_TRUE(c.execute("I5=2").ok());
+  if (t.startMotor) ASSERT_TRUE(c.execute("#1o0").ok());
+  ASSERT_TRUE(c.execute("Enaplc31").ok());
 }
 
 TEST(CalibrationProgram, DownloadsLineByLineAndCompiles) {
   Controller c;
-  sendCalibrationSetup(c);
+  sendCalibrationSetup(c, kMotor1);
   const Plc& plc = c.impl().programs.plc(31);
   EXPECT_TRUE(plc.compiled);
   EXPECT_TRUE(plc.enabled);
@@ -51,7 +66,7 @@ TEST(CalibrationProgram, DownloadsLineByLineAndCompiles) {
 
 TEST(CalibrationProgram, EachOutputStepWaitsTheSettlingTimeInServoCycles) {
   Controller c;
-  sendCalibrationSetup(c);
+  sendCalibrationSetup(c, kScratch);
   // Motor at rest: the program raises the output offset M90 by P5 after every settling wait.
   std::vector<std::int64_t> stepCycles;
   std::string last = ask(c, "M90");
@@ -84,18 +99,18 @@ class CalibrationAgainstPlant : public ::testing::TestWithParam<double> {};
 TEST_P(CalibrationAgainstPlant, FindsTheAmplifierOffset) {
   const double bias = GetParam();
   Controller c;
-  sendCalibrationSetup(c);
+  sendCalibrationSetup(c, kScratch);
   MachineState& state = c.impl().state;
   MDefinition output;  // the output offset register the program moves (M90)
   output.kind = MDefinition::Kind::X;
-  output.address = 0x76;
+  output.address = kScratchOutputOffset;
   output.offset = 4;
   output.width = 20;
   output.isSigned = true;
   for (int k = 0; k < 200000 && ask(c, "P998") != "2"; ++k) {
     c.advance(1);
     const double v = plantVelocity(static_cast<double>(readField(state.memory, output)), bias);
-    state.memory.setWord(MemorySpace::X, 0x6F, static_cast<std::int64_t>(v));
+    state.memory.setWord(MemorySpace::X, kScratchVelocity, static_cast<std::int64_t>(v));
   }
   ASSERT_EQ(ask(c, "P998"), "2");
   EXPECT_NEAR(std::stod(ask(c, "P3")), bias, 0.5 * 3.2767 + 66);  // within one step of the true offset
