@@ -2,6 +2,7 @@
 // One main window's wizard on a fake controller: a link, the setup records and a host that records what the
 // engine asked of the window.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,10 @@ struct RecordingHost : WizardHost {
   int currentProtectionShown = 0;
   int listRefreshes = 0;
   int motorTabs = 8;
+  std::function<void()> onPageChanged;  // e.g. a window drawing the page
+  void pageChanged() override {
+    if (onPageChanged) onPageChanged();
+  }
   bool checkControllerReset() override {
     ++resetChecks;
     if (!resetDetected) return true;

@@ -1,0 +1,32 @@
+// Binds the wizard engine to the page panels: shows the panels of the page on display, draws the controls'
+// state after every change and turns the user's clicks and edits into engine calls. (The page frame's title,
+// texts and buttons are drawn by PageFrame.)
+#pragma once
+
+#include <QObject>
+
+#include "wizard/wizard_engine.h"
+
+namespace kelvane::app {
+
+class WizardPanels;
+
+class WizardPageBinder : public QObject {
+  Q_OBJECT
+
+ public:
+  WizardPageBinder(WizardPanels* panels, wizard::WizardEngine& engine, QObject* parent = nullptr);
+
+  // Draws the engine's panels and controls; called from the host's pageChanged().
+  void render();
+
+ private:
+  void connectControls();
+  void renderPanels();
+  void renderControls();
+
+  WizardPanels* m_panels;
+  wizard::WizardEngine& m_engine;
+};
+
+}  // namespace kelvane::app
