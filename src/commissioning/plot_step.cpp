@@ -39,8 +39,10 @@ std::optional<PlotModel> PlotBuilder::buildStep(const GatheredData& data, bool w
   chart.series.push_back({texts::kCommandedLegend, detail::toValues(commanded.scaled), SeriesColour::White});
   chart.series.push_back({texts::kActualLegend, detail::toValues(actual.scaled), SeriesColour::Red});
   if (withEffort) {
-    // The control effort is on another scale: the chart fits the axis to all three curves itself.
-    chart.series.push_back({"", detail::toValues(data.source(3).scaled), SeriesColour::Yellow});
+    // The control effort is on another scale than counts: it gets the right axis, and the chart fits both
+    // axes to their curves itself.
+    chart.series.push_back(
+        {"", detail::toValues(data.source(3).scaled), SeriesColour::Yellow, ValueAxisSide::Right});
     return model;
   }
   // Both positions must fit: a response that falls short of the command would otherwise cut the command off.

@@ -75,6 +75,17 @@ inline constexpr const char* kDecodingSuggestion =
     "button to correct the direction.";
 inline constexpr const char* kDecodingSuggestionTitle = "Suggestion";
 
+// Beside the phase shift correction, for a motor commutated from the encoder that counted backwards.
+inline constexpr const char* kPhaseShiftAdvice =
+    "This motor is commutated from the encoder that counted backwards: inverting its decode would also turn "
+    "the commutation around. Shift the commutation phase by 180 degrees instead, then repeat the open loop "
+    "move.";
+
+// Saving a plot.
+inline constexpr const char* kSavePlotTitle = "Save plot...";
+inline constexpr const char* kSavePlotFilter = "PNG image (*.png)";
+inline constexpr const char* kSavePlotFailed = "The plot could not be saved to ";
+
 // Buttons and labels of the window.
 inline constexpr const char* kWarningLabel = "!!WARNING!!";
 inline constexpr const char* kClose = "&Close";

@@ -71,6 +71,7 @@ TEST(StepPlotTest, KindsDifferInTheControlEffortCurveAndTheAxis) {
     if (c.seriesCount == 3) {
       EXPECT_EQ(series[2].legend, "");
       EXPECT_EQ(series[2].colour, SeriesColour::Yellow);
+      EXPECT_EQ(series[2].axis, ValueAxisSide::Right);
       EXPECT_EQ(series[2].values, (std::vector<double>{0, 0, 30, 10, -5, 0}));
     }
     EXPECT_EQ(model->chart.leftAxis, c.axis) << c.kind;

@@ -1,0 +1,18 @@
+#pragma once
+// PlotGatheredData: analyses the shared gathered-data record for one plot kind and shows it in the plot
+// window.
+
+#include <cstdint>
+
+#include "app/plot/plot_form.h"
+#include "commissioning/plot_builder.h"
+
+namespace kelvane::app {
+
+// Fills and shows the window; false (window left as it was) for a kind that draws nothing or a plot the user
+// abandoned. The window keeps a pointer to data for "Save plot...".
+bool PlotGatheredData(PlotForm& form, commissioning::PlotBuilder& builder,
+                      const commissioning::GatheredData& data, int32_t kind,
+                      const commissioning::MotorUnderTest& motor = {});
+
+}  // namespace kelvane::app
