@@ -32,10 +32,6 @@ std::optional<ControllerFacts> readFacts(PortSession& session) {
   return ControllerFacts{static_cast<std::int32_t>(*i10), static_cast<std::int32_t>(*i5)};
 }
 
-std::optional<double> positionOf(PortSession& session, int motor) {
-  return session.number("#" + motorText(motor) + "P");
-}
-
 // The X word the motor's position loop reads (Ix03), which holds the position x 32.
 std::optional<std::int32_t> feedbackAddress(PortSession& session, int motor) {
   const auto address = session.number("I" + motorText(motor) + "03");
@@ -55,11 +51,8 @@ int startClosedLoopMove(CommandPort& port, const MoveArguments& a) {
     return VEXA_ROUTINE_BAD_ARGUMENT;
   PortSession session(port);
   const auto facts = readFacts(session);
-  const auto start = positionOf(session, a.motor);
-  const auto secondStart = a.secondMotor ? positionOf(session, a.secondMotor) : std::optional<double>(0.0);
-  if (!facts || !start || !secondStart) return VEXA_ROUTINE_REFUSED;
-  ClosedLoopMove move{a.motor,         a.secondMotor, a.sizeCts, a.timeMs,
-                      a.bidirectional, a.parabolic,   *start,    *secondStart};
+  if (!facts) return VEXA_ROUTINE_REFUSED;
+  const ClosedLoopMove move{a.motor, a.secondMotor, a.sizeCts, a.timeMs, a.bidirectional, a.parabolic};
   return download(session, closedLoopMoveProgram(move, *facts));
 }
 
@@ -69,8 +62,10 @@ int startOpenLoopTest(CommandPort& port, int motor, int magnitudePercent, int ti
     return VEXA_ROUTINE_BAD_ARGUMENT;
   PortSession session(port);
   const auto facts = readFacts(session);
-  if (!facts) return VEXA_ROUTINE_REFUSED;
-  return download(session, openLoopProgram({motor, magnitudePercent, timeMs, repetitions}, *facts));
+  const auto commutation = session.number("I" + motorText(motor) + "01");
+  if (!facts || !commutation) return VEXA_ROUTINE_REFUSED;
+  return download(session,
+                  openLoopProgram({motor, magnitudePercent, timeMs, repetitions, *commutation != 0}, *facts));
 }
 
 int startSixStepTest(CommandPort& port, int motor, double magnitudePercent) {
@@ -105,12 +100,8 @@ int downloadAutoTuning(CommandPort& port, int motor, int secondMotor, bool torqu
     return VEXA_ROUTINE_BAD_ARGUMENT;
   PortSession session(port);
   const auto facts = readFacts(session);
-  const auto address = feedbackAddress(session, motor);
-  const auto start = positionOf(session, motor);
-  const auto secondStart = secondMotor ? positionOf(session, secondMotor) : std::optional<double>(0.0);
-  if (!facts || !address || !start || !secondStart) return VEXA_ROUTINE_REFUSED;
-  AutoTuningPlc plc{motor, secondMotor, torqueMode, noJog, *address, *start, *secondStart};
-  return download(session, autoTuningProgram(plc, *facts));
+  if (!facts) return VEXA_ROUTINE_REFUSED;
+  return download(session, autoTuningProgram({motor, secondMotor, torqueMode, noJog}, *facts));
 }
 
 }  // namespace kelvane::driver

@@ -71,19 +71,6 @@ std::vector<int> motorsOf(int motor, int secondMotor) {
   return secondMotor > 0 ? std::vector<int>{motor, secondMotor} : std::vector<int>{motor};
 }
 
-// "#1J=(P1004+P1008)" for each motor: the commanded position is the motor's start plus P1008.
-void commandAll(PlcText& plc, const std::vector<int>& motors) {
-  for (std::size_t i = 0; i < motors.size(); ++i)
-    plc.add("#" + std::to_string(motors[i]) + "J=(P" + std::to_string(1004 + i) + "+P1008)");
-}
-
-// P1008 = size x s(P1002 / P1003) with s(u) = 3u^2 - 2u^3: a smooth move whose velocity is a parabola.
-void cubicFraction(PlcText& plc, const std::string& size, bool outward) {
-  plc.add("P1007=P1002/P1003");
-  const std::string s = "P1007*P1007*(3-2*P1007)";
-  plc.add(outward ? "P1008=" + size + "*" + s : "P1008=" + size + "-" + size + "*" + s);
-}
-
 }  // namespace
 
 std::int64_t cyclesIn(double ms, std::int32_t i10) {
@@ -117,6 +104,39 @@ std::vector<std::string> commonSetup(const ControllerFacts& facts) {
   return {"M1000->X:0,24", "P996=0 P998=0 P1000=0", "I5=" + num(std::int64_t{plcEnableValue(facts.i5)})};
 }
 
+std::vector<std::string> gatherSetup(int motor, const std::vector<GatherSource>& sources, std::int32_t i19) {
+  constexpr std::int32_t kLongPair = 0x800000;  // a 48-bit register (X upper, Y lower)
+  const std::int32_t base = 60 * motor;
+  std::string select =
+      "I19=" + num(std::int64_t{i19}) + " I20=" + num(std::int64_t{(1 << sources.size()) - 1});
+  for (std::size_t k = 0; k < sources.size(); ++k) {
+    std::int32_t address = 0;
+    switch (sources[k]) {
+      case GatherSource::CommandedPosition:
+        address = kLongPair | (base + 8);
+        break;
+      case GatherSource::ActualPosition:
+        address = kLongPair | (base + 11);
+        break;
+      case GatherSource::Velocity:
+        address = base + 51;
+        break;
+      case GatherSource::Output:
+        address = base + 62;
+        break;
+    }
+    select += " I" + std::to_string(21 + k) + "=" + num(std::int64_t{address});
+  }
+  return {"ENDG", "DEL GAT", select, "DEF GAT"};
+}
+
+std::string commandedPositionRegister(int motor) {
+  return "D:" + hexAddress(60 * motor + 8);
+}
+std::string actualPositionRegister(int motor) {
+  return "D:" + hexAddress(60 * motor + 11);
+}
+
 std::vector<std::string> closedLoopMoveProgram(const ClosedLoopMove& move, const ControllerFacts& facts) {
   const auto motors = motorsOf(move.motor, move.secondMotor);
   const std::int64_t leg = cyclesIn(move.timeMs, facts.i10);
@@ -125,8 +145,29 @@ std::vector<std::string> closedLoopMoveProgram(const ClosedLoopMove& move, const
   std::vector<std::string> lines = gatherSetup(
       move.motor, {GatherSource::CommandedPosition, GatherSource::ActualPosition, GatherSource::Output}, i19);
   append(lines, commonSetup(facts));
-  lines.push_back("P1003=" + num(leg) + " P1004=" + num(std::round(move.startCts)) + " P1005=" +
-                  num(std::round(move.secondStartCts)) + " P1006=" + num(std::int64_t{move.sizeCts}));
+  // Per motor k: M(1005+k) its commanded position register, P(1004+k) where it starts, P(1006+3k) the move in
+  // register units (1/(32 Ix08) counts).
+  std::string sizes = "P1003=" + num(leg);
+  for (std::size_t k = 0; k < motors.size(); ++k) {
+    lines.push_back("M" + std::to_string(1005 + k) + "->" + commandedPositionRegister(motors[k]));
+    sizes += " P" + std::to_string(1006 + 3 * k) + "=" + num(std::int64_t{move.sizeCts}) + "*32*" +
+             motorVar(motors[k], 8);
+  }
+  lines.push_back(sizes);
+  // Every motor's command = its start + its move x the fraction P1008 of the way.
+  auto command = [&](PlcText& plc) {
+    for (std::size_t k = 0; k < motors.size(); ++k)
+      plc.add("M" + std::to_string(1005 + k) + "=P" + std::to_string(1004 + k) + "+P" +
+              std::to_string(1006 + 3 * k) + "*P1008");
+  };
+  // P1008 = s(P1002 / P1003) with s(u) = 3u^2 - 2u^3 (or 1 - s on the way back): velocity is a parabola.
+  auto along = [&](PlcText& plc, bool outward) {
+    plc.add("IF (P1002<P1003)");
+    plc.add("P1007=P1002/P1003");
+    plc.add(std::string("P1008=") + (outward ? "" : "1-") + "P1007*P1007*(3-2*P1007)");
+    command(plc);
+    plc.add("ENDIF");
+  };
 
   PlcText plc;
   plc.open();
@@ -134,35 +175,23 @@ std::vector<std::string> closedLoopMoveProgram(const ClosedLoopMove& move, const
   // States run in reverse order, so a state entered in this scan starts its work in the next one.
   if (move.bidirectional) {
     plc.add("IF (P1000=2)");  // the way back
-    if (move.parabolic) {
-      plc.add("IF (P1002<P1003)");
-      cubicFraction(plc, "P1006", false);
-      commandAll(plc, motors);
-      plc.add("ENDIF");
-    }
+    if (move.parabolic) along(plc, false);
     plc.add("IF (P1002>P1003-1)");
     plc.add("P1008=0");
-    commandAll(plc, motors);
-    plc.add("ENDG");
+    command(plc);
     plc.finish();
     plc.add("ENDIF");
     plc.add("ENDIF");
   }
   plc.add("IF (P1000=1)");  // the way out
-  if (move.parabolic) {
-    plc.add("IF (P1002<P1003)");
-    cubicFraction(plc, "P1006", true);
-    commandAll(plc, motors);
-    plc.add("ENDIF");
-  }
+  if (move.parabolic) along(plc, true);
   plc.add("IF (P1002>P1003-1)");
-  plc.add("P1008=P1006");
-  commandAll(plc, motors);
+  plc.add("P1008=1");
+  command(plc);
   if (move.bidirectional) {
     plc.add("P1000=2");
     plc.add("P1001=P1001+P1003");
   } else {
-    plc.add("ENDG");
     plc.finish();
   }
   plc.add("ENDIF");
@@ -170,24 +199,27 @@ std::vector<std::string> closedLoopMoveProgram(const ClosedLoopMove& move, const
   plc.add("IF (P1000=0)");
   plc.add("P1000=1");
   plc.add("P1001=M1000");
-  plc.add("GAT");
+  for (std::size_t k = 0; k < motors.size(); ++k)
+    plc.add("P" + std::to_string(1004 + k) + "=M" + std::to_string(1005 + k));
   if (!move.parabolic) {
-    plc.add("P1008=P1006");
-    commandAll(plc, motors);
+    plc.add("P1008=1");
+    command(plc);
   }
   plc.add("ENDIF");
   plc.close();
   append(lines, plc.take());
 
-  // Close the loops where the motors stand (a killed motor is enabled holding its position), then start.
+  // Close the loops where the motors stand (a killed motor is enabled holding its position), start gathering
+  // and the program in the same servo cycle.
   std::string start;
   for (int m : motors) start += "#" + std::to_string(m) + "J/ ";
-  lines.push_back(start + "ENA PLC 31");
+  lines.push_back(start + "GAT ENA PLC 31");
   return lines;
 }
 
 std::vector<std::string> openLoopProgram(const OpenLoopTest& test, const ControllerFacts& facts) {
   const int m = test.motor;
+  const std::string motor = "#" + std::to_string(m);
   const std::int64_t half = cyclesIn(test.timeMs, facts.i10);
   const double amplitude = std::round(kFullOutput * test.magnitudePercent / 100.0);
 
@@ -197,6 +229,19 @@ std::vector<std::string> openLoopProgram(const OpenLoopTest& test, const Control
   lines.push_back("M1001->" + outputOffsetRegister(m));
   lines.push_back("P1003=" + num(half) + " P1004=" + num(amplitude) +
                   " P1005=" + num(std::int64_t{2 * test.repetitions}) + " P1006=M1001");
+  // A motor the controller commutates takes the square wave as its open-loop command; any other motor as the
+  // output offset register, which adds to its (zero) open-loop output.
+  auto drive = [&](PlcText& plc) {
+    if (!test.commutated) {
+      plc.add("M1001=P1006+P1008");
+      return;
+    }
+    plc.add("IF (P1008>0)");
+    plc.add(motor + "O" + std::to_string(test.magnitudePercent));
+    plc.add("ELSE");
+    plc.add(motor + "O-" + std::to_string(test.magnitudePercent));
+    plc.add("ENDIF");
+  };
 
   PlcText plc;
   plc.open();
@@ -207,10 +252,9 @@ std::vector<std::string> openLoopProgram(const OpenLoopTest& test, const Control
   plc.add("P1007=P1007+1");
   plc.add("IF (P1007<P1005)");
   plc.add("P1008=0-P1008");
-  plc.add("M1001=P1006+P1008");
+  drive(plc);
   plc.add("ELSE");
-  plc.add("M1001=P1006");
-  plc.add("ENDG");
+  plc.add(test.commutated ? motor + "O0" : "M1001=P1006");
   plc.finish();
   plc.add("ENDIF");
   plc.add("ENDIF");
@@ -220,13 +264,12 @@ std::vector<std::string> openLoopProgram(const OpenLoopTest& test, const Control
   plc.add("P1001=M1000");
   plc.add("P1007=0");
   plc.add("P1008=P1004");
-  plc.add("M1001=P1006+P1008");
-  plc.add("GAT");
+  drive(plc);
   plc.add("ENDIF");
   plc.close();
   append(lines, plc.take());
-  // Zero open-loop output enables the amplifier; the program's offset then drives the motor.
-  lines.push_back("#" + std::to_string(m) + "O0 ENA PLC 31");
+  // Zero open-loop output enables the amplifier; gathering and the program start in the same servo cycle.
+  lines.push_back(motor + "O0 GAT ENA PLC 31");
   return lines;
 }
 
@@ -290,31 +333,41 @@ std::vector<std::string> sixStepProgram(const SixStepTest& test, const Controlle
 
 std::vector<std::string> autoTuningProgram(const AutoTuningPlc& a, const ControllerFacts& facts) {
   const int m = a.motor;
-  const auto motors = motorsOf(a.motor, a.secondMotor);
+  const bool gantry = a.secondMotor > 0;
   std::vector<std::string> lines =
       gatherSetup(m, {GatherSource::ActualPosition, GatherSource::Velocity, GatherSource::Output}, 1);
-  append(lines, {"M1000->X:0,24", "M1001->" + outputOffsetRegister(m), "M1003->" + velocityRegister(m),
-                 "M1017->X:" + hexAddress(a.positionAddress) + ",0,24,S", "M1016=M1017"});
-  if (a.secondMotor > 0) lines.push_back("M1002->" + outputOffsetRegister(a.secondMotor));
-  lines.push_back("P1000=0 P1004=" + num(std::round(a.startCts)) +
-                  " P1005=" + num(std::round(a.secondStartCts)));
+  append(lines,
+         {"M1000->X:0,24", "M1001->" + outputOffsetRegister(m), "M1003->" + velocityRegister(m),
+          "M1005->" + commandedPositionRegister(m), "M1017->" + actualPositionRegister(m), "M1016=M1017"});
+  if (gantry) {
+    append(lines, {"M1002->" + outputOffsetRegister(a.secondMotor),
+                   "M1006->" + commandedPositionRegister(a.secondMotor),
+                   "M1007->" + actualPositionRegister(a.secondMotor)});
+  }
+  lines.push_back("P1000=0");
   const std::string settle = num(cyclesIn(50, facts.i10));
   const std::string backMinimum = num(cyclesIn(100, facts.i10));
   auto setOffsets = [&](PlcText& plc, const std::string& delta) {
     plc.add("M1001=P1006" + delta);
-    if (a.secondMotor > 0) plc.add("M1002=P1009" + delta);
+    if (gantry) plc.add("M1002=P1009" + delta);
+  };
+  // Start + the travel still to go back (P1011, P1014) x the fraction P1008.
+  auto commandBack = [&](PlcText& plc) {
+    plc.add("M1005=P1004+P1011*P1008");
+    if (gantry) plc.add("M1006=P1005+P1014*P1008");
   };
 
   PlcText plc;
   plc.open();
   plc.elapsed();
-  plc.add("IF (P1000=3)");  // back to the start along a smooth path
+  plc.add("IF (P1000=3)");  // back to the start along a smooth path, in closed loop
   plc.add("IF (P1002<P1003)");
-  cubicFraction(plc, "P1011", false);
-  commandAll(plc, motors);
+  plc.add("P1007=P1002/P1003");
+  plc.add("P1008=1-P1007*P1007*(3-2*P1007)");
+  commandBack(plc);
   plc.add("ELSE");
   plc.add("P1008=0");
-  commandAll(plc, motors);
+  commandBack(plc);
   plc.add("P1019=0");
   plc.finish();
   plc.add("ENDIF");
@@ -331,18 +384,20 @@ std::vector<std::string> autoTuningProgram(const AutoTuningPlc& a, const Control
     plc.add("P1019=0");
     plc.finish();
   } else {
-    plc.wrappedDifference("P1011", "M1017", "M1016");
-    plc.add("P1011=P1011/32");
+    plc.add("#" + std::to_string(m) + "J/");
+    if (gantry) plc.add("#" + std::to_string(a.secondMotor) + "J/");
+    plc.add("P1004=M1016");
+    plc.add("P1011=M1017-M1016");
+    if (gantry) plc.add("P1014=M1007-P1005");
     plc.add("P1003=2*P1012+" + backMinimum);
-    for (int motor : motors) plc.add("#" + std::to_string(motor) + "J/");
     plc.add("P1001=M1000");
     plc.add("P1000=3");
   }
   plc.add("ENDIF");
   plc.add("ENDIF");
   plc.add("IF (P1000=1)");  // excitation: until the time is up or the travel reached
-  plc.wrappedDifference("P1010", "M1017", "M1016");
-  plc.add("IF (P1002>P1013-1 OR ABS(P1010)*" + motorVar(m, 8) + ">P1023-1)");
+  plc.add("P1010=M1017-M1016");
+  plc.add("IF (P1002>P1013-1 OR ABS(P1010)>P1023-1)");
   plc.add("ENDG");
   setOffsets(plc, a.torqueMode ? "-P1020" : "");
   plc.add("P1012=P1002");
@@ -356,7 +411,10 @@ std::vector<std::string> autoTuningProgram(const AutoTuningPlc& a, const Control
   plc.add("IF (P1019=1)");
   plc.add("P1013=INT(P1022*8388608/I10)");
   plc.add("P1006=M1001");
-  if (a.secondMotor > 0) plc.add("P1009=M1002");
+  if (gantry) {
+    plc.add("P1009=M1002");
+    plc.add("P1005=M1007");
+  }
   setOffsets(plc, "+P1020");
   plc.add("GAT");
   plc.add("P1000=1");
@@ -367,16 +425,6 @@ std::vector<std::string> autoTuningProgram(const AutoTuningPlc& a, const Control
   plc.close();
   append(lines, plc.take());
   return lines;
-}
-
-}  // namespace kelvane::driver
-
-namespace kelvane::driver {
-
-std::vector<std::string> gatherSetup(int motor, const std::vector<GatherSource>& sources, std::int32_t i19) {
-  (void)motor;
-  (void)sources;
-  return {"ENDG", "DEL GAT", "I19=" + std::to_string(i19), "DEF GAT"};
 }
 
 }  // namespace kelvane::driver

@@ -48,6 +48,7 @@ struct OpenLoopTest {
   int magnitudePercent = 0;
   int timeMs = 0;
   int repetitions = 1;
+  bool commutated = false;  // Ix01 set: the controller commutates the motor
 };
 std::vector<std::string> openLoopProgram(const OpenLoopTest& test, const ControllerFacts& facts);
 
@@ -65,9 +66,6 @@ struct AutoTuningPlc {
   int secondMotor = 0;
   bool torqueMode = false;
   bool noJog = false;
-  std::int32_t positionAddress = 0x720;  // X word of the motor's position feedback (Ix03): position x 32
-  double startCts = 0;                   // present position [cts]: where each run jogs back to
-  double secondStartCts = 0;
 };
 std::vector<std::string> autoTuningProgram(const AutoTuningPlc& plc, const ControllerFacts& facts);
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "fake_port.h"
@@ -43,6 +44,10 @@ const RoutineCase kRoutines[] = {
     {"auto_tuning", [](CommandPort& p) { return downloadAutoTuning(p, 1, 0, true, false); }, false},
     {"gantry_tuning", [](CommandPort& p) { return downloadAutoTuning(p, 1, 2, false, true); }, false},
 };
+
+void PrintTo(const RoutineCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class EveryRoutine : public ::testing::TestWithParam<RoutineCase> {};
 
@@ -120,16 +125,20 @@ TEST(RoutineArguments, OutOfRangeArgumentsSendNothing) {
   }
 }
 
-TEST(ClosedLoopMove, CommandsAreRelativeToWhereTheMotorsStand) {
+TEST(ClosedLoopMove, GantryMotorsFollowOneFractionFromWhereEachStands) {
   FakePort port;
   ASSERT_EQ(startClosedLoopMove(port, {1, 2, -300, 200, false, false}), VEXA_ROUTINE_STARTED);
   const auto has = [&](const std::string& line) {
     return std::find(port.sent.begin(), port.sent.end(), line) != port.sent.end();
   };
-  EXPECT_TRUE(has("P1003=452 P1004=1000 P1005=-50 P1006=-300")) << "200 ms = 452 servo cycles at I10 3713707";
-  EXPECT_TRUE(has("#1J=(P1004+P1008)"));
-  EXPECT_TRUE(has("#2J=(P1005+P1008)"));
-  EXPECT_EQ(port.sent.back(), "#1J/ #2J/ ENA PLC 31") << "both loops closed where they stand, then started";
+  EXPECT_TRUE(has("M1005->D:$44")) << "motor 1's commanded position register";
+  EXPECT_TRUE(has("M1006->D:$80")) << "motor 2's";
+  EXPECT_TRUE(has("P1003=452 P1006=-300*32*I108 P1009=-300*32*I208")) << "200 ms = 452 cycles at I10 3713707";
+  EXPECT_TRUE(has("P1004=M1005"));
+  EXPECT_TRUE(has("P1005=M1006"));
+  EXPECT_TRUE(has("M1005=P1004+P1006*P1008"));
+  EXPECT_TRUE(has("M1006=P1005+P1009*P1008"));
+  EXPECT_EQ(port.sent.back(), "#1J/ #2J/ GAT ENA PLC 31") << "loops closed where they stand, then started";
 }
 
 TEST(SixStepResults, HandshakeDecidesWhatIsRead) {
