@@ -1,0 +1,70 @@
+#include "commissioning/gathered_data_driver.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "link/controller_link.h"
+
+namespace kelvane::commissioning {
+
+bool DriverGatherReader::deviceOpen() const {
+  return m_link.isOpen() && m_fn.collectGatherData != nullptr && m_fn.getGatherSamples != nullptr;
+}
+
+int16_t DriverGatherReader::readGatherPeriod() {
+  return m_link.driver().VexaGetIVariable(m_link.DeviceNumber(), 19, 0);
+}
+
+int32_t DriverGatherReader::readServoInterruptTime() {
+  return m_link.driver().VexaGetIVariableLong(m_link.DeviceNumber(), 10, 0);
+}
+
+void DriverGatherReader::flush() {
+  m_link.driver().VexaFlush(m_link.DeviceNumber());
+}
+
+int32_t DriverGatherReader::collect(int32_t sourceCount) {
+  int32_t sources = sourceCount;
+  int32_t samples = 0;
+  const int32_t result = m_fn.collectGatherData(m_link.DeviceNumber(), &sources, &samples);
+  m_sourceCount = sourceCount;
+  // Fewer sources than asked for cannot fill the three curves: treat it as nothing gathered.
+  if (result < 1 || sources < sourceCount) return 0;
+  return samples;
+}
+
+void DriverGatherReader::readSamples(int32_t sourceIndex, int32_t sampleCount, double* out) {
+  int32_t count = sampleCount;
+  const int32_t copied =
+      m_fn.getGatherSamples(m_link.DeviceNumber(), sourceIndex, &count, out, m_sourceCount * sampleCount);
+  // What the driver did not deliver reads as 0 rather than as whatever the buffer held.
+  const int32_t valid = std::clamp(copied, 0, sampleCount);
+  std::fill(out + valid, out + sampleCount, 0.0);
+}
+
+std::array<std::string, 6> DriverResponseCalculations::stepStatistics(
+    const std::vector<int32_t>& relativePosition, int32_t stepSize, int32_t servoInterruptTime,
+    int32_t gatherPeriod) {
+  constexpr size_t kTextBytes = 21;  // 20 characters and the terminating zero
+  char buffers[6][kTextBytes] = {};
+  if (m_fn.calculateStepStatistics != nullptr && !relativePosition.empty()) {
+    m_fn.calculateStepStatistics(relativePosition.data(), static_cast<int32_t>(relativePosition.size()),
+                                 stepSize, servoInterruptTime, gatherPeriod, buffers[0], buffers[1],
+                                 buffers[2], buffers[3], buffers[4], buffers[5]);
+  }
+  std::array<std::string, 6> texts;
+  for (size_t i = 0; i < texts.size(); ++i) texts[i].assign(buffers[i], strnlen(buffers[i], kTextBytes - 1));
+  return texts;
+}
+
+ResponseCalculations::Extremes DriverResponseCalculations::differentiate(std::vector<int32_t>& data,
+                                                                         int32_t servoInterruptTime,
+                                                                         int32_t gatherPeriod) {
+  Extremes extremes;
+  if (m_fn.differentiateTheData == nullptr || data.empty()) return extremes;
+  m_fn.differentiateTheData(data.data(), static_cast<int32_t>(data.size()), servoInterruptTime, gatherPeriod,
+                            &extremes.smallest, &extremes.largest);
+  return extremes;
+}
+
+}  // namespace kelvane::commissioning
