@@ -23,9 +23,9 @@ struct GatherRecord {
 // Decodes the reply lines of LIST GAT. Nothing when the text is not a whole, well-formed listing.
 std::optional<GatherRecord> decodeGatherListing(const std::vector<std::string>& lines);
 
-// Uploads the gather buffer. expectedSources > 0 keeps only that many sources (fewer when fewer were gathered).
-// Nothing when the controller did not answer or the listing is damaged; an empty record when nothing was
-// gathered.
+// Uploads the gather buffer. expectedSources > 0 keeps only that many sources (fewer when fewer were
+// gathered). Nothing when the controller did not answer or the listing is damaged; an empty record when
+// nothing was gathered.
 std::optional<GatherRecord> uploadGather(CommandPort& port, int expectedSources);
 
 }  // namespace kelvane::driver

@@ -92,6 +92,10 @@ std::string hexAddress(std::int32_t address) {
 std::string outputOffsetRegister(int motor) {
   return "X:" + hexAddress(60 * motor + 58) + ",4,20,S";
 }
+std::string limitInput(int motor, bool positive) {
+  return "X:" + hexAddress(60 * motor + 33) + (positive ? ",9" : ",10");
+}
+
 std::string velocityRegister(int motor) {
   return "X:" + hexAddress(60 * motor + 51) + ",24,S";
 }
@@ -186,7 +190,8 @@ std::vector<std::string> closedLoopMoveProgram(const ClosedLoopMove& move, const
   plc.add("IF (P1000=1)");  // the way out
   if (move.parabolic) along(plc, true);
   plc.add("IF (P1002>P1003-1)");
-  plc.add("P1008=1");
+  // The end of the way out; a step back starts at once, a parabolic way back in the next state.
+  plc.add(move.bidirectional && !move.parabolic ? "P1008=0" : "P1008=1");
   command(plc);
   if (move.bidirectional) {
     plc.add("P1000=2");
@@ -226,16 +231,15 @@ std::vector<std::string> openLoopProgram(const OpenLoopTest& test, const Control
   std::vector<std::string> lines =
       gatherSetup(m, {GatherSource::ActualPosition, GatherSource::Velocity, GatherSource::Output}, 10);
   append(lines, commonSetup(facts));
-  lines.push_back("M1001->" + outputOffsetRegister(m));
+  append(lines, {"M1001->" + outputOffsetRegister(m), "M1008->" + limitInput(m, true),
+                 "M1009->" + limitInput(m, false)});
   lines.push_back("P1003=" + num(half) + " P1004=" + num(amplitude) +
                   " P1005=" + num(std::int64_t{2 * test.repetitions}) + " P1006=M1001");
-  // A motor the controller commutates takes the square wave as its open-loop command; any other motor as the
-  // output offset register, which adds to its (zero) open-loop output.
-  auto drive = [&](PlcText& plc) {
-    if (!test.commutated) {
-      plc.add("M1001=P1006+P1008");
-      return;
-    }
+  // A motor the controller commutates takes the square wave as its open-loop command, which the controller
+  // itself holds back on an end switch. Any other motor takes it through the output offset register, which
+  // adds to its (zero) open-loop output whatever the switches say, so the program holds it back itself.
+  auto flip = [&](PlcText& plc) {
+    if (!test.commutated) return;
     plc.add("IF (P1008>0)");
     plc.add(motor + "O" + std::to_string(test.magnitudePercent));
     plc.add("ELSE");
@@ -252,7 +256,7 @@ std::vector<std::string> openLoopProgram(const OpenLoopTest& test, const Control
   plc.add("P1007=P1007+1");
   plc.add("IF (P1007<P1005)");
   plc.add("P1008=0-P1008");
-  drive(plc);
+  flip(plc);
   plc.add("ELSE");
   plc.add(test.commutated ? motor + "O0" : "M1001=P1006");
   plc.finish();
@@ -264,8 +268,21 @@ std::vector<std::string> openLoopProgram(const OpenLoopTest& test, const Control
   plc.add("P1001=M1000");
   plc.add("P1007=0");
   plc.add("P1008=P1004");
-  drive(plc);
+  flip(plc);
   plc.add("ENDIF");
+  if (!test.commutated) {
+    plc.add("P1009=1");  // 0 while the drive pushes into an active end switch
+    plc.add("IF (P1008>0)");
+    plc.add("IF (M1008=1)");
+    plc.add("P1009=0");
+    plc.add("ENDIF");
+    plc.add("ELSE");
+    plc.add("IF (M1009=1)");
+    plc.add("P1009=0");
+    plc.add("ENDIF");
+    plc.add("ENDIF");
+    plc.add("M1001=P1006+P1008*P1009");
+  }
   plc.close();
   append(lines, plc.take());
   // Zero open-loop output enables the amplifier; gathering and the program start in the same servo cycle.

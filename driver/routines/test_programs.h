@@ -70,8 +70,9 @@ struct AutoTuningPlc {
 std::vector<std::string> autoTuningProgram(const AutoTuningPlc& plc, const ControllerFacts& facts);
 
 // The motor's registers as M-variable definition texts.
-std::string outputOffsetRegister(int motor);   // output offset [output units], added to the open-loop output
-std::string velocityRegister(int motor);       // actual velocity [1/(32 Ix09) cts per servo cycle]
-std::string hexAddress(std::int32_t address);  // "$" + upper-case hex
+std::string outputOffsetRegister(int motor);  // output offset [output units], added to the open-loop output
+std::string velocityRegister(int motor);      // actual velocity [1/(32 Ix09) cts per servo cycle]
+std::string limitInput(int motor, bool positive);  // the end switch input as the motor sees it, 1 = active
+std::string hexAddress(std::int32_t address);      // "$" + upper-case hex
 
 }  // namespace kelvane::driver

@@ -1,0 +1,214 @@
+// The routines end to end on the simulated controller's deterministic core: what each program makes the
+// motor do, what it gathers, how it ends, and that it ends safely when the motor cannot move.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "gather_upload.h"
+#include "routines.h"
+#include "sim_port.h"
+#include "vexalink_routines.h"
+
+namespace kelvane::driver {
+namespace {
+
+using testing::SimPort;
+
+constexpr double kServoMs = 3713707 / 8388608.0;  // factory servo period
+constexpr double kPositionUnits = 3072;           // 32 x Ix08: gathered positions per count
+constexpr double kOutputUnits = 256;              // gathered output word per output unit
+
+sim::ControllerConfig plant(const std::string& file) {
+  sim::ControllerConfig config;
+  config.plantFile = std::string(KELVANE_ROUTINE_PLANTS) + "/" + file;
+  return config;
+}
+
+GatherRecord finishAndUpload(SimPort& port, long long limitCycles) {
+  EXPECT_GE(port.runUntilFinished(limitCycles, 5), 0) << "the program never set P996 = 123";
+  const auto record = uploadGather(port, 3);
+  EXPECT_TRUE(record);
+  return record ? *record : GatherRecord{};
+}
+
+std::vector<double> scaled(const std::vector<double>& raw, double units) {
+  std::vector<double> out;
+  for (double v : raw) out.push_back(v / units);
+  return out;
+}
+
+struct MoveCase {
+  const char* name;
+  bool bidirectional, parabolic;
+};
+void PrintTo(const MoveCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ClosedLoopMoves : public ::testing::TestWithParam<MoveCase> {};
+
+TEST_P(ClosedLoopMoves, ActualPositionFollowsTheCommandedMove) {
+  const auto [name, bidirectional, parabolic] = GetParam();
+  SimPort port;
+  const int size = 1000, timeMs = 300;  // within the factory following error limit
+  ASSERT_EQ(startClosedLoopMove(port, {1, 0, size, timeMs, bidirectional, parabolic}), VEXA_ROUTINE_STARTED);
+  const double legSamples = timeMs / kServoMs;
+  const auto record = finishAndUpload(port, static_cast<long long>(3 * legSamples));
+  ASSERT_EQ(record.sources.size(), 3u);
+  const double n = static_cast<double>(record.sampleCount());
+  EXPECT_NEAR(n, (bidirectional ? 2 : 1) * legSamples, 12) << "one sample per servo cycle, the move's length";
+
+  const auto command = scaled(record.sources[0], kPositionUnits);
+  const auto actual = scaled(record.sources[1], kPositionUnits);
+  const std::size_t endOfWayOut = static_cast<std::size_t>(legSamples) - 2;
+  EXPECT_NEAR(command[endOfWayOut] - command[0], size, 1) << "the way out";
+  EXPECT_NEAR(actual[endOfWayOut] - actual[0], size, 0.05 * size) << "the motor followed";
+  const double back = bidirectional ? 0 : size;
+  EXPECT_NEAR(command.back() - command[0], back, 1);
+  EXPECT_NEAR(actual.back() - actual[0], back, 0.05 * size);
+
+  if (parabolic) {
+    // s(u) = 3u^2 - 2u^3 has the velocity 6u(1 - u) size / time: a parabola peaking at 1.5 size / time.
+    std::vector<std::int32_t> velocity;
+    for (double c : command) velocity.push_back(static_cast<std::int32_t>(std::lround(c)));
+    std::int32_t lo = 0, hi = 0;
+    DifferentiateTheData(velocity.data(), static_cast<std::int32_t>(velocity.size()), 3713707, 1, &lo, &hi);
+    for (double u : {0.25, 0.5, 0.75}) {
+      const auto k = static_cast<std::size_t>(u * legSamples);
+      EXPECT_NEAR(velocity[k], 6 * u * (1 - u) * size / timeMs, 1.0) << "u = " << u;
+    }
+    EXPECT_NEAR(hi, 1.5 * size / timeMs, 1.0);
+    EXPECT_NEAR(lo, bidirectional ? -1.5 * size / timeMs : 0, 1.0);
+  } else {
+    EXPECT_NEAR(command[1] - command[0], size, 1) << "a step is all there at once";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Moves, ClosedLoopMoves,
+                         ::testing::Values(MoveCase{"step", false, false},
+                                           MoveCase{"step_and_back", true, false},
+                                           MoveCase{"parabolic", false, true},
+                                           MoveCase{"parabolic_and_back", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+std::vector<std::string> statisticsOfStep(bool bidirectional) {
+  SimPort port;
+  EXPECT_EQ(startClosedLoopMove(port, {1, 0, 1000, 250, bidirectional, false}), VEXA_ROUTINE_STARTED);
+  const auto record = finishAndUpload(port, 2000);
+  std::vector<std::int32_t> relative;
+  for (double v : record.sources[1])
+    relative.push_back(static_cast<std::int32_t>(std::lround((v - record.sources[1][0]) / kPositionUnits)));
+  char t[6][21];
+  CalculateStepStatistics(relative.data(), static_cast<std::int32_t>(relative.size()), 1000, 3713707,
+                          record.period, t[0], t[1], t[2], t[3], t[4], t[5]);
+  return {t[0], t[1], t[2], t[3], t[4], t[5]};
+}
+
+TEST(StepStatisticsOnTheController, WayBackDoesNotChangeTheOutwardStatistics) {
+  const auto oneWay = statisticsOfStep(false);
+  const auto andBack = statisticsOfStep(true);
+  EXPECT_EQ(oneWay, andBack);
+  EXPECT_GT(std::stod(oneWay[3]), 5.0) << "the factory loop overshoots: " << oneWay[3];
+}
+
+TEST(OpenLoopTest, VelocityFollowsTheSquareWave) {
+  SimPort port;
+  const int magnitude = 2, timeMs = 60, repetitions = 2;
+  ASSERT_EQ(startOpenLoopTest(port, 1, magnitude, timeMs, repetitions), VEXA_ROUTINE_STARTED);
+  const auto record = finishAndUpload(port, 2000);
+  ASSERT_EQ(record.period, 10) << "one sample every 10 servo cycles";
+  const double halfSamples = timeMs / kServoMs / 10;
+  EXPECT_NEAR(static_cast<double>(record.sampleCount()), 2 * repetitions * halfSamples, 3);
+  const auto output = scaled(record.sources[2], kOutputUnits);
+  const auto velocity = record.sources[1];
+  const double amplitude = std::round(32767 * magnitude / 100.0);
+  for (int half = 0; half < 2 * repetitions; ++half) {
+    const double sign = half % 2 == 0 ? 1 : -1;
+    const auto mid = static_cast<std::size_t>((half + 0.5) * halfSamples);
+    const auto late = static_cast<std::size_t>((half + 0.9) * halfSamples);
+    EXPECT_EQ(output[mid], sign * amplitude) << "half " << half;
+    EXPECT_GT(sign * (velocity[late] - velocity[mid]), 0) << "accelerating with the output, half " << half;
+  }
+  EXPECT_GT(velocity[static_cast<std::size_t>(0.9 * halfSamples)], 0) << "positive output, positive velocity";
+  EXPECT_EQ(port.value("P1000"), 0);
+}
+
+void prepareSixStep(SimPort& port) {
+  // What the six-step page does before it calls the routine.
+  for (const char* line : {"I100=1 I101=1 I102=$C002", "I170=0 I171=0", "I129=7 I179=-3", "#1K", "P999=600"})
+    ASSERT_TRUE(port.exchange(line)) << line;
+}
+
+TEST(SixStepTest, SixHeldVectorsStepASixthOfACommutationCycle) {
+  SimPort port(plant("brushless_damped.json"));
+  prepareSixStep(port);
+  ASSERT_EQ(startSixStepTest(port, 1, 9), VEXA_ROUTINE_STARTED);
+  double progress = 0;
+  for (int k = 0; k < 200 && port.value("P998") < 10; ++k) {
+    port.controller().advance(100);
+    EXPECT_GE(port.value("P998"), progress) << "progress only counts up";
+    progress = port.value("P998");
+  }
+  std::int32_t steps[6];
+  ASSERT_EQ(readSixStepResults(port, steps), 1);
+  for (std::int32_t s : steps) EXPECT_NEAR(s, 8000 / 4 / 6.0, 10) << "2000 counts per cycle, 8 poles";
+  EXPECT_EQ(port.value("I129"), 7) << "phase offsets handed back";
+  EXPECT_EQ(port.value("I179"), -3);
+}
+
+TEST(SixStepTest, CancelledRunReportsMinusFiveAndHandsTheOutputsBack) {
+  SimPort port(plant("brushless_damped.json"));
+  prepareSixStep(port);
+  ASSERT_EQ(startSixStepTest(port, 1, 9), VEXA_ROUTINE_STARTED);
+  port.controller().advance(3000);
+  ASSERT_TRUE(port.exchange("P996=999"));
+  port.controller().advance(10);
+  std::int32_t steps[6];
+  EXPECT_EQ(readSixStepResults(port, steps), VEXA_ROUTINE_CANCELLED);
+  EXPECT_EQ(port.value("I129"), 7);
+  EXPECT_EQ(port.value("I179"), -3);
+  const double before = port.value("P998");
+  port.controller().advance(20000);
+  EXPECT_EQ(port.value("P998"), before) << "the program stopped";
+  EXPECT_EQ(port.value("P996"), 999) << "the cancel stays visible";
+}
+
+struct SafetyCase {
+  const char* name;
+  const char* plantFile;  // empty: the factory plant
+  const char* before;     // what the technician left the motor in
+};
+void PrintTo(const SafetyCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class RoutinesWhenTheMotorCannotMove : public ::testing::TestWithParam<SafetyCase> {};
+
+TEST_P(RoutinesWhenTheMotorCannotMove, ProgramStillEndsAndTheMotorStaysPut) {
+  const auto& c = GetParam();
+  for (int routine = 0; routine < 2; ++routine) {
+    SimPort port(*c.plantFile ? plant(c.plantFile) : sim::ControllerConfig{});
+    ASSERT_TRUE(port.exchange(c.before));
+    port.controller().advance(100);
+    const double start = port.value("#1P");
+    const int started = routine == 0 ? startClosedLoopMove(port, {1, 0, 1000, 100, false, false})
+                                     : startOpenLoopTest(port, 1, 5, 50, 1);
+    ASSERT_EQ(started, VEXA_ROUTINE_STARTED) << c.name << " routine " << routine;
+    EXPECT_GE(port.runUntilFinished(5000, 5), 0) << c.name << " routine " << routine << " never ended";
+    if (std::string(c.name) != "killed") {
+      EXPECT_LE(port.value("#1P") - start, 5) << c.name << " routine " << routine << ": moved into the fault";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Conditions, RoutinesWhenTheMotorCannotMove,
+                         ::testing::Values(SafetyCase{"killed", "", "#1K"},
+                                           SafetyCase{"on_positive_limit", "on_positive_limit.json", "#1K"},
+                                           SafetyCase{"amplifier_fault", "amplifier_fault.json", "#1K"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kelvane::driver
