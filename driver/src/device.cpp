@@ -97,6 +97,16 @@ bool Device::releaseSequence() {
   return true;
 }
 
+bool Device::send(std::string_view line) {
+  std::lock_guard lock(m_mutex);
+  if (!m_open) return false;
+  m_log.command(line);
+  const bool sent = m_link->sendAlone(line);
+  if (!sent) m_log.noAnswer(m_link->error());
+  m_lastError = sent ? 0 : -1;
+  return sent;
+}
+
 void Device::discardPending() {
   std::lock_guard lock(m_mutex);
   m_pending.clear();

@@ -31,6 +31,8 @@ class Device : public CommandPort {
   LinkReply command(std::string_view line);
   LinkReply command(std::string_view line, std::chrono::milliseconds timeout);
   std::optional<std::vector<std::string>> exchange(std::string_view line) override;
+  // A command without a reply (logged like the others); false when the device is closed or the link down.
+  bool send(std::string_view line);
 
   // Reply lines waiting for VexaGetLineA.
   std::deque<std::string>& pendingLines() { return m_pending; }

@@ -23,6 +23,9 @@ class Link {
   virtual void disconnect() = 0;
   // A command is a line (sent with CR) or a single control character (sent alone).
   virtual LinkReply exchange(std::string_view command, std::chrono::milliseconds timeout) = 0;
+  // Sends a command that the controller does not answer (Ctrl+X, which empties its output); false when the
+  // link is down.
+  virtual bool sendAlone(std::string_view command) = 0;
   // Throws away whatever the controller has sent that nobody has read.
   virtual void discardPending() = 0;
   virtual std::string error() const = 0;

@@ -26,6 +26,12 @@ void SimLink::disconnect() {
   m_runtime.reset();
 }
 
+bool SimLink::sendAlone(std::string_view command) {
+  if (!m_runtime) return false;
+  exchange(command, std::chrono::milliseconds{0});
+  return true;
+}
+
 LinkReply SimLink::exchange(std::string_view command, std::chrono::milliseconds) {
   LinkReply reply;
   if (!m_runtime) return reply;

@@ -21,6 +21,7 @@ class SimLink : public Link {
   bool connect() override;
   void disconnect() override;
   LinkReply exchange(std::string_view command, std::chrono::milliseconds timeout) override;
+  bool sendAlone(std::string_view command) override;
   void discardPending() override {}
   std::string error() const override { return m_error; }
 

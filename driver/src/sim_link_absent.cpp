@@ -16,6 +16,10 @@ bool SimLink::connect() {
 
 void SimLink::disconnect() {}
 
+bool SimLink::sendAlone(std::string_view) {
+  return false;
+}
+
 LinkReply SimLink::exchange(std::string_view, std::chrono::milliseconds) {
   return LinkReply{};
 }

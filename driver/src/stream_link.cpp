@@ -39,6 +39,16 @@ void StreamLink::discardPending() {
   }
 }
 
+bool StreamLink::sendAlone(std::string_view command) {
+  if (!connect()) return false;
+  if (!m_stream->write(wireCommand(command), std::chrono::milliseconds{1000})) {
+    lost(m_stream->error());
+    return false;
+  }
+  discardPending();
+  return true;
+}
+
 LinkReply StreamLink::exchange(std::string_view command, std::chrono::milliseconds timeout) {
   if (!connect()) return lost(m_error);
   // A reply that came too late for an earlier command must not pass for this command's reply.

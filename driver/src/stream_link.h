@@ -17,6 +17,7 @@ class StreamLink : public Link {
   bool connect() override;
   void disconnect() override;
   LinkReply exchange(std::string_view command, std::chrono::milliseconds timeout) override;
+  bool sendAlone(std::string_view command) override;
   void discardPending() override;
   std::string error() const override { return m_error; }
 

@@ -162,8 +162,9 @@ VEXALINK_API int32_t VexaSendCharA(int32_t device, int32_t character) {
   std::lock_guard lock(found->mutex());
   const std::string command(1, static_cast<char>(character));
   if (character == kClearOutput) {
-    found->discardPending();
-    return found->command(command).status == LinkReply::Status::Accepted ? 1 : 0;
+    // The controller empties its output and answers nothing.
+    found->pendingLines().clear();
+    return found->send(command) ? 1 : 0;
   }
   const LinkReply answer = found->command(command);
   // What a control character brings back (positions, following errors) is read with VexaGetLineA.

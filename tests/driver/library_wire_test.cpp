@@ -234,7 +234,10 @@ TEST_P(WireTest, ClearCharacterDropsPendingLines) {
   EXPECT_EQ(lineOf(device()), "a");
   EXPECT_EQ(vexaLink().VexaSendCharA(device(), 24), 1);
   EXPECT_EQ(lineOf(device()), "<end>");
-  EXPECT_EQ(peer().received().back(), "\x18");
+  // Ctrl+X has no reply to wait for; the next exchange still gets its own reply.
+  peer().setScript([](const std::string& c) { return reply({c + "!"}); });
+  EXPECT_EQ(responseOf(device(), "P1"), "P1!\r");
+  EXPECT_EQ(peer().received(), (std::vector<std::string>{"list", "\x18", "P1"}));
 }
 
 TEST_P(WireTest, IVariablesReadWithDefaultsAndHex) {
@@ -261,21 +264,34 @@ TEST_P(WireTest, IVariablesReadWithDefaultsAndHex) {
   EXPECT_EQ(peer().received().back(), "I130=-5");
 }
 
-TEST_P(WireTest, StatusCallsReadTheMotorsFlags) {
+TEST_P(WireTest, StatusCallsReadTheMotorsStatusWord) {
+  // Motor n's status word is X:$5D + 60(n-1): bit 9 positive limit switch, 10 negative limit switch,
+  // 3 amplifier fault, 6 amplifier enabled.
   peer().setScript([](const std::string& c) {
-    if (c == "M331" || c == "M143" || c == "M814") return reply({"1"});
+    if (c == "RX$5D") return reply({"8"});      // motor 1: fault
+    if (c == "RX$99") return reply({"-1"});     // motor 2: every bit (the word shown signed)
+    if (c == "RX$D5") return reply({"515"});    // motor 3: positive switch, and stopped on both limits
+    if (c == "RX$201") return reply({"1088"});  // motor 8: enabled and negative switch
     return reply({"0"});
   });
   auto& lib = vexaLink();
+  EXPECT_EQ(lib.VexaAmpFault(device(), 0), 1);
+  EXPECT_EQ(lib.VexaAmpEnabled(device(), 0), 0);
+  EXPECT_EQ(lib.VexaOnPositiveLimit(device(), 0), 0);
+  EXPECT_EQ(lib.VexaOnPositiveLimit(device(), 1), 1);
+  EXPECT_EQ(lib.VexaOnNegativeLimit(device(), 1), 1);
+  EXPECT_EQ(lib.VexaAmpEnabled(device(), 1), 1);
   EXPECT_EQ(lib.VexaOnPositiveLimit(device(), 2), 1);
   EXPECT_EQ(lib.VexaOnNegativeLimit(device(), 2), 0);
-  EXPECT_EQ(lib.VexaAmpFault(device(), 0), 1);
   EXPECT_EQ(lib.VexaAmpEnabled(device(), 7), 1);
-  EXPECT_EQ(lib.VexaAmpEnabled(device(), 0), 0);
+  EXPECT_EQ(lib.VexaOnNegativeLimit(device(), 7), 1);
+  EXPECT_EQ(lib.VexaAmpFault(device(), 7), 0);
   peer().clearReceived();
   EXPECT_EQ(lib.VexaAmpFault(device(), 8), 0) << "there is no motor 9";
   EXPECT_EQ(lib.VexaAmpFault(device(), -1), 0);
   EXPECT_TRUE(peer().received().empty());
+  peer().setScript([](const std::string&) { return refusal(3); });
+  EXPECT_EQ(lib.VexaAmpFault(device(), 0), 0) << "no answer reads as no fault, as the callers expect";
 }
 
 TEST_P(WireTest, DownloadSendsTheFilesLinesAsCommands) {

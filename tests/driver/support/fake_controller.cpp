@@ -108,7 +108,8 @@ std::vector<FakeAnswer> FakePeer::take(const char* bytes, std::size_t count) {
       continue;
     }
     m_received.push_back(command);
-    answers.push_back(m_script(command));
+    // Ctrl+X empties the controller's output and is never answered.
+    if (command != "\x18") answers.push_back(m_script(command));
   }
   return answers;
 }
