@@ -23,6 +23,16 @@ int32_t directionCheckSample(const GatheredData& data) {
   return std::clamp(sample, 1, data.sampleCount);
 }
 
+bool straddlesZero(const ValueAxis& axis) {
+  return axis.minimum < 0.0 && axis.maximum > 0.0;
+}
+
+void makeSymmetric(ValueAxis& axis) {
+  const double bound = std::max(-axis.minimum, axis.maximum);
+  axis.minimum = -bound;
+  axis.maximum = bound;
+}
+
 }  // namespace
 
 std::optional<PlotModel> PlotBuilder::buildOpenLoop(const GatheredData& data, const MotorUnderTest& motor) {
@@ -83,6 +93,11 @@ std::optional<PlotModel> PlotBuilder::buildOpenLoop(const GatheredData& data, co
       detail::rangeOf({{double(smallest), double(largest)}, {velocity.minimum, velocity.maximum}});
   chart.leftAxis = valueAxisFor(velocityRange.maximum, velocityRange.minimum, m_dialogs);
   if (!chart.leftAxis) return std::nullopt;
+  // The user compares the sign of the velocity with the sign of the command: both zeros on one line.
+  if (straddlesZero(*chart.leftAxis) && straddlesZero(*chart.rightAxis)) {
+    makeSymmetric(*chart.leftAxis);
+    makeSymmetric(*chart.rightAxis);
+  }
   return model;
 }
 

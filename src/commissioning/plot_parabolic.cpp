@@ -1,6 +1,7 @@
 // The parabolic move: commanded and actual velocity (or position) with the following error, and the advice
 // on the velocity feed-forward gain that the shape of the following error suggests.
 
+#include <algorithm>
 #include <cmath>
 
 #include "commissioning/plot_builder.h"
@@ -11,15 +12,38 @@ namespace kelvane::commissioning {
 
 namespace {
 
-std::vector<int32_t> wholeCounts(const std::vector<float>& positions) {
-  std::vector<int32_t> counts(positions.size());
-  for (size_t k = 0; k < positions.size(); ++k)
-    counts[k] = static_cast<int32_t>(std::nearbyint(positions[k]));
-  return counts;
+// The driver differentiates whole numbers into whole counts per millisecond, which leaves a slow move's
+// velocity in steps of a full count per millisecond. Positions go in as fixed point (up to 1/1000 count, as
+// far as 32 bits allow) and the velocities are scaled back.
+double fixedPointFactor(const std::vector<float>& a, const std::vector<float>& b) {
+  double largest = 1.0;
+  for (const auto* v : {&a, &b}) {
+    for (float x : *v) largest = std::max(largest, std::fabs(double(x)));
+  }
+  double factor = 1000.0;
+  while (factor > 1.0 && largest * factor > 1e9) factor /= 10.0;
+  return factor;
 }
 
-std::vector<double> toValues(const std::vector<int32_t>& values) {
-  return std::vector<double>(values.begin(), values.end());
+struct Velocities {
+  std::vector<double> values;  // [cts/ms]
+  double smallest = 0.0;
+  double largest = 0.0;
+};
+
+Velocities velocitiesOf(const std::vector<float>& positions, double factor, const GatheredData& data,
+                        ResponseCalculations& calculations) {
+  std::vector<int32_t> fixed(positions.size());
+  for (size_t k = 0; k < positions.size(); ++k) {
+    fixed[k] = static_cast<int32_t>(std::nearbyint(positions[k] * factor));
+  }
+  const auto extremes = calculations.differentiate(fixed, data.servoInterruptTime, data.gatherPeriod);
+  Velocities v;
+  v.values.reserve(fixed.size());
+  for (int32_t x : fixed) v.values.push_back(x / factor);
+  v.smallest = extremes.smallest / factor;
+  v.largest = extremes.largest / factor;
+  return v;
 }
 
 }  // namespace
@@ -42,15 +66,13 @@ std::optional<PlotModel> PlotBuilder::buildParabolic(const GatheredData& data, P
   chart.titles[kBottomTitle] = texts::kParabolicAdvice;
 
   if (kind == PlotKind::ParabolicVelocity) {
-    std::vector<int32_t> commandedVelocity = wholeCounts(commanded.scaled);
-    std::vector<int32_t> actualVelocity = wholeCounts(actual.scaled);
-    const auto c =
-        m_calculations.differentiate(commandedVelocity, data.servoInterruptTime, data.gatherPeriod);
-    const auto a = m_calculations.differentiate(actualVelocity, data.servoInterruptTime, data.gatherPeriod);
+    const double factor = fixedPointFactor(commanded.scaled, actual.scaled);
+    const Velocities c = velocitiesOf(commanded.scaled, factor, data, m_calculations);
+    const Velocities a = velocitiesOf(actual.scaled, factor, data, m_calculations);
     chart.titles[kMainTitle] = texts::kParabolicVelocityTitle;
     model.legendLabel = texts::kCmdVelocityLegend;
-    chart.series.push_back({texts::kCmdVelocityLegend, toValues(commandedVelocity), SeriesColour::White});
-    chart.series.push_back({texts::kActVelocityLegend, toValues(actualVelocity), SeriesColour::Red});
+    chart.series.push_back({texts::kCmdVelocityLegend, c.values, SeriesColour::White});
+    chart.series.push_back({texts::kActVelocityLegend, a.values, SeriesColour::Red});
     chart.series.push_back({texts::kFollowingErrorLegend, followingError, SeriesColour::Yellow});
     // The advice compares the shapes of the error and the velocity, so all three share one axis that none
     // of them leaves (an error below zero while the velocity stays positive would otherwise be cut off).

@@ -155,7 +155,18 @@ TEST(OpenLoopPlotTest, CommandAndVelocityHaveTheirOwnAxes) {
   EXPECT_EQ(series[1].colour, SeriesColour::White);  // "velocity curve (white)"
   EXPECT_EQ(model->chart.titles[kMainTitle], "Command(bits.) & Velocity (cts/msec.) Vs. Time(msec.)");
   EXPECT_EQ(model->chart.rightAxis, (ValueAxis{-15, 15, 3}));
-  EXPECT_EQ(model->chart.leftAxis, (ValueAxis{-80, 100, 20}));  // whole velocities -75..80, data up to 80.4
+  // Whole velocities -75..80 with data up to 80.4 need -80..100; both zeros on one line make it -100..100.
+  EXPECT_EQ(model->chart.leftAxis, (ValueAxis{-100, 100, 20}));
+}
+
+TEST(OpenLoopPlotTest, AVelocityOfOneSignKeepsItsOwnAxis) {
+  ScriptedDialogs dialogs;
+  // A motor that only coasts forward: nothing to line up with the command's zero.
+  const auto model =
+      plot(openLoopRecord(samples(200, [](int k) { return k < 100 ? 10.0 + k : 210.0 - k; })), dialogs);
+  ASSERT_TRUE(model && model->chart.leftAxis);
+  EXPECT_GE(model->chart.leftAxis->minimum, 0);
+  EXPECT_EQ(model->chart.rightAxis, (ValueAxis{-15, 15, 3}));
 }
 
 TEST(OpenLoopPlotTest, NoSamplePeriodIsReportedAndThePlotGoesOn) {

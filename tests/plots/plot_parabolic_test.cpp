@@ -58,6 +58,19 @@ TEST(ParabolicPlotTest, EveryViewCarriesTheAdviceAndTheDate) {
   }
 }
 
+TEST(ParabolicPlotTest, ASlowMoveKeepsItsFractionsOfACountPerMillisecond) {
+  FakeCalculations calculations;
+  const auto slow = samples(40, [](int k) { return 0.25 * k; });  // 0.25 cts/ms
+  ScriptedDialogs dialogs;
+  dialogs.answerStandard(QuestionKind::OkCancel, StandardAnswer::Cancel, "Warning!");
+  const auto model = PlotBuilder(calculations, dialogs, [] {
+                       return std::string("now");
+                     }).build(makeRecord(slow, slow, std::vector<double>(40), kOneMs, 1), 2048);
+  ASSERT_TRUE(model.has_value());
+  for (double v : model->chart.series[0].values) EXPECT_NEAR(v, 0.25, 1e-9);
+  EXPECT_LE(model->chart.leftAxis->maximum - 0.25, 0.5);  // the axis fits the slow curve, not 0..1
+}
+
 TEST(ParabolicPlotTest, AnErrorBelowZeroStaysOnTheVelocityAxis) {
   FakeCalculations calculations;
   std::vector<double> lag = kLag;
