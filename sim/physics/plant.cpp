@@ -97,16 +97,26 @@ void MotorPlant::updateFlux(const AmpInput& in, double dt) {
   m_flux = (m_flux + dt / tr * i) / std::complex<double>(1.0 + dt / tr, -wr * dt);
 }
 
-void MotorPlant::stepRigid(double drive, double dt) {
+void MotorPlant::stepRigid(const AmpInput& in, double dt) {
   const double coulomb = m_p.gain * m_p.coulombOutput;
-  frictionStep(m_x, m_v, drive - m_p.viscousPerS * m_v, coulomb, dt);
+  // A commutated motor's torque depends on where the rotor stands: a held current vector is a stiff spring,
+  // so it takes sub-steps. Heun's method keeps such a spring from gaining energy and is exact for the held
+  // drive of a DC motor.
+  const int steps = m_p.kind == MotorKind::DcBrush ? 1 : 4;
+  const double h = dt / steps;
+  for (int s = 0; s < steps; ++s) {
+    const double a0 = driveAcceleration(in, m_x, m_v) - m_p.viscousPerS * m_v;
+    const double vp = m_v + a0 * h;
+    const double a1 = driveAcceleration(in, m_x + m_v * h, vp) - m_p.viscousPerS * vp;
+    frictionStep(m_x, m_v, 0.5 * (a0 + a1), coulomb, h);
+  }
   m_xLoad = m_x;
   m_vLoad = m_v;
 }
 
 void MotorPlant::stepVelocityMode(const AmpInput& in, double dt) {
   if (!in.enabled || m_p.ampFault) {
-    stepRigid(0.0, dt);
+    stepRigid(in, dt);
     return;
   }
   // The amplifier's own velocity loop: first order towards gain x input, integrated exactly.
@@ -145,7 +155,7 @@ void MotorPlant::step(const AmpInput& in, double dtS) {
   } else if (m_p.ampMode == AmpMode::Velocity) {
     stepVelocityMode(in, dtS);
   } else {
-    stepRigid(driveAcceleration(in, m_x, m_v), dtS);
+    stepRigid(in, dtS);
   }
   detectIndex(before, m_x);
 }

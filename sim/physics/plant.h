@@ -74,7 +74,8 @@ struct AmpInput {
 
 class MotorPlant {
  public:
-  explicit MotorPlant(PlantParams params = {});
+  MotorPlant() : MotorPlant(PlantParams{}) {}
+  explicit MotorPlant(PlantParams params);
 
   // Advances the physics by dt seconds with the amplifier input held.
   void step(const AmpInput& in, double dtS);
@@ -102,7 +103,7 @@ class MotorPlant {
 
  private:
   double driveAcceleration(const AmpInput& in, double x, double v) const;
-  void stepRigid(double drive, double dt);
+  void stepRigid(const AmpInput& in, double dt);
   void stepVelocityMode(const AmpInput& in, double dt);
   void stepWithLoad(const AmpInput& in, double dt);
   void updateFlux(const AmpInput& in, double dt);

@@ -182,7 +182,7 @@ PlantSet defaultPlantSet() {
     motor.ampMode = AmpMode::Torque;
     motor.gain = 20000.0;  // the factory loop gains close a loop near 14 Hz on this
     motor.viscousPerS = 10.0;
-    motor.coulombOutput = 20.0;
+    motor.coulombOutput = 2.0;
     motor.countsPerRev = 4000.0;
   }
   return set;
