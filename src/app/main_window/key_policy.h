@@ -1,0 +1,16 @@
+// Which typed characters reach the main window's controls. Off the Terminal tab the controls are numeric
+// entries: only digits, backspace, "," and "." get through; other characters are dropped. Keys that type no
+// character (Tab, arrows, Enter, function keys, Ctrl combinations such as Ctrl+K) are not typing and pass.
+#pragma once
+
+namespace kelvane::app {
+
+// character: the first character the key types (0 when it types none).
+inline bool keyReachesControls(char32_t character, bool terminalTab) {
+  if (terminalTab) return true;
+  if (character == 0 || character < 0x20 || character == 0x7F) return true;  // not a typed character
+  if (character == '\b') return true;
+  return (character >= '0' && character <= '9') || character == ',' || character == '.';
+}
+
+}  // namespace kelvane::app

@@ -1,0 +1,214 @@
+#include "app/main_window/main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+#include "app/about/about_window.h"
+#include "app/main_window/page_frame.h"
+#include "app/main_window/program_picture.h"
+
+namespace kelvane::app {
+
+// The wizard engine's view of the window.
+class MainWindow::Host : public wizard::WizardHost {
+ public:
+  explicit Host(MainWindow& window) : m_window(window) {}
+  void pageChanged() override { m_window.drawPage(); }
+  bool checkControllerReset() override { return m_window.m_connection.CheckControllerReset(); }
+  void closeProgram() override { m_window.endProgram(); }
+  void limitMotorTabs(int motors) override { m_window.limitMotorTabs(motors); }
+  void selectTab(int index) override { m_window.setTabSilently(index); }
+
+ private:
+  MainWindow& m_window;
+};
+
+MainWindow::MainWindow(link::ControllerLink& link, link::Connection& connection, wizard::MotorSetup& setup,
+                       QWidget* parent)
+    : QMainWindow(parent),
+      m_link(link),
+      m_connection(connection),
+      m_setup(setup),
+      m_host(std::make_unique<Host>(*this)),
+      m_engine(std::make_unique<wizard::WizardEngine>(link, setup, *m_host)),
+      m_quit([] { QCoreApplication::quit(); }) {
+  setObjectName("MainForm");
+  setWindowTitle(QString::fromStdString(connection.title()));
+  connection.setTitleListener(
+      [this](const std::string& title) { setWindowTitle(QString::fromStdString(title)); });
+
+  m_tabs = new QTabBar(this);
+  m_tabs->setObjectName("MainTab");
+  for (int m = 1; m <= 8; ++m) m_tabs->addTab(QString("Motor %1").arg(m));
+  m_tabs->addTab(QStringLiteral("Terminal"));
+  m_tabs->setExpanding(false);
+
+  m_picture = new QLabel(this);
+  m_picture->setObjectName("BackgroundPicture");
+  m_picture->setPixmap(programPicture().scaledToWidth(260, Qt::SmoothTransformation));
+  m_picture->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+
+  m_page = new PageFrame(this);
+  m_wizardArea = new QWidget(this);
+  m_wizardArea->setObjectName("WizardArea");
+  auto* wizardLayout = new QHBoxLayout(m_wizardArea);
+  wizardLayout->setContentsMargins(0, 0, 0, 0);
+  wizardLayout->addWidget(m_picture);
+  wizardLayout->addWidget(m_page, 1);
+
+  m_body = new QStackedWidget(this);
+  m_body->addWidget(m_wizardArea);
+  m_body->addWidget(buildTerminalPage());
+
+  auto* central = new QWidget(this);
+  auto* layout = new QVBoxLayout(central);
+  layout->setContentsMargins(8, 6, 8, 8);
+  layout->addWidget(m_tabs);
+  layout->addWidget(m_body, 1);
+  setCentralWidget(central);
+
+  buildMenus();
+  bindPageButtons();
+  connect(m_tabs, &QTabBar::currentChanged, this, &MainWindow::tabChanged);
+  resize(960, 640);
+  // The window sees every key before its controls (the typed-character rule below).
+  qApp->installEventFilter(this);
+}
+
+MainWindow::~MainWindow() {
+  qApp->removeEventFilter(this);
+  m_connection.setTitleListener(nullptr);
+}
+
+QWidget* MainWindow::buildTerminalPage() {
+  m_terminalArea = new QWidget(this);
+  m_terminalArea->setObjectName("TerminalArea");
+  m_terminalText = new QPlainTextEdit(m_terminalArea);
+  m_terminalText->setObjectName("TerminalText");
+  QFont fixed(QStringLiteral("Courier New"));
+  fixed.setStyleHint(QFont::TypeWriter);
+  m_terminalText->setFont(fixed);
+
+  auto* communications = new QPushButton(QStringLiteral("&Communications"), m_terminalArea);
+  communications->setObjectName("CommunicationsButton");
+  connect(communications, &QPushButton::clicked, this,
+          [this] { handle(m_connection.communicationsButton()); });
+  auto* clear = new QPushButton(QStringLiteral("Clear Terminal"), m_terminalArea);
+  clear->setObjectName("ClearTerminalButton");
+  connect(clear, &QPushButton::clicked, this, [this] {
+    m_terminalText->clear();
+    m_terminalText->setFocus();
+    m_terminalText->appendPlainText(QStringLiteral("Terminal window cleared..."));
+  });
+  auto* resume = new QPushButton(QStringLiteral("&Resume Tutor"), m_terminalArea);
+  resume->setObjectName("ResumeTutorButton");
+  connect(resume, &QPushButton::clicked, this, [this] { m_engine->resumeTutor(); });
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(communications);
+  buttons->addWidget(clear);
+  buttons->addStretch(1);
+  buttons->addWidget(resume);
+  auto* layout = new QVBoxLayout(m_terminalArea);
+  layout->addWidget(m_terminalText, 1);
+  layout->addLayout(buttons);
+  return m_terminalArea;
+}
+
+void MainWindow::buildMenus() {
+  m_menu = MainMenu::build(menuBar());
+  MainMenu::bind(m_menu.exit, this, [this] { close(); });
+  MainMenu::bind(m_menu.communications, this, [this] { handle(m_connection.communicationsMenu()); });
+  MainMenu::bind(m_menu.globalServoFrequency, this, [this] {
+    int16_t& page = m_setup.PageOfMotor(m_link.CurrentMotor());
+    page = 1;
+    m_engine->BuildPage(page);
+  });
+  MainMenu::bind(m_menu.startFromBeginning, this, [this] {
+    if (m_started) m_page->restartButton()->click();
+  });
+  MainMenu::bind(m_menu.resumeSetup, this, [this] { m_engine->resumeTutor(); });
+  for (int tab = 0; tab < 8; ++tab)
+    MainMenu::bind(m_menu.motors[static_cast<std::size_t>(tab)], this, [this, tab] { selectTab(tab); });
+  MainMenu::bind(m_menu.terminal, this, [this] { selectTab(kTerminalTab); });
+  MainMenu::bind(m_menu.about, this, [this] { showAbout(); });
+}
+
+void MainWindow::bindPageButtons() {
+  connect(m_page->startButton(), &QPushButton::clicked, this, &MainWindow::startSession);
+  connect(m_page->nextButton(), &QPushButton::clicked, this, [this] { m_engine->nextButton(); });
+  connect(m_page->prevButton(), &QPushButton::clicked, this, [this] { m_engine->prevButton(); });
+  connect(m_page->restartButton(), &QPushButton::clicked, this, [this] { m_engine->restartButton(); });
+}
+
+void MainWindow::showAbout() {
+  AboutWindow about(m_connection.program(), this);
+  about.exec();
+}
+
+void MainWindow::centerOnScreen() {
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    QRect frame = frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
+  }
+}
+
+bool MainWindow::load(const std::string& commandLine) {
+  m_link.dialogs().setDontShowAgain(false);
+  m_link.SetCurrentMotor(1);
+  centerOnScreen();
+  if (m_connection.startUp(commandLine) == link::Outcome::Exit) {
+    m_ended = true;
+    return false;
+  }
+  m_engine->ShowWelcome();
+  return true;
+}
+
+void MainWindow::startSession() {
+  const link::Outcome outcome = m_connection.startSession();
+  if (outcome == link::Outcome::Exit) {
+    endProgram();
+    return;
+  }
+  const link::SystemDescription& system = m_connection.systemDescription();
+  m_started = true;
+  m_engine->setSystemDescription(system.SystemChannels, system.ExpansionBoard, system.confirmed);
+  m_engine->showSystemDescriptionPage();
+}
+
+void MainWindow::drawPage() {
+  const wizard::PageFrame& frame = m_engine->frame();
+  m_page->show(frame, frame.page == 0 ? m_connection.systemDescription().text : std::string{});
+}
+
+void MainWindow::handle(link::Outcome outcome) {
+  if (outcome == link::Outcome::Exit) endProgram();
+}
+
+void MainWindow::endProgram() {
+  if (m_ended) return;
+  m_ended = true;
+  m_connection.exit();
+  hide();
+  if (m_quit) m_quit();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  endProgram();
+  event->accept();
+}
+
+}  // namespace kelvane::app

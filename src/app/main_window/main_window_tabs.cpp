@@ -1,0 +1,85 @@
+// Tab switching and the main window's key rule.
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QStackedWidget>
+#include <QTabBar>
+
+#include "app/main_window/key_policy.h"
+#include "app/main_window/main_window.h"
+#include "app/main_window/page_frame.h"
+#include "wizard/motor_setup_check.h"
+
+namespace kelvane::app {
+
+void MainWindow::selectTab(int index) {
+  m_tabs->setCurrentIndex(index);
+}
+
+void MainWindow::setTabSilently(int index) {
+  const QSignalBlocker blocker(m_tabs);
+  const int previous = m_previousTab;
+  m_tabs->setCurrentIndex(index);
+  m_previousTab = index;
+  if (previous == kTerminalTab && index != kTerminalTab) leaveTerminal();
+}
+
+void MainWindow::tabChanged(int index) {
+  const int previous = m_previousTab;
+  m_previousTab = index;
+  if (index == kTerminalTab) {
+    enterTerminal();
+    return;
+  }
+  if (previous == kTerminalTab) leaveTerminal();
+  // Coming back from the Terminal to the same motor is no change of motor: no rebuild, no check.
+  if (index == m_link.CurrentMotor() - 1) return;
+  m_engine->selectMotorTab(index);
+  const int motor = m_link.CurrentMotor();
+  if (m_setup[motor].SetupBegun != wizard::kFalse &&
+      wizard::CheckGlobalIVariables(m_link, m_setup, motor) == wizard::MismatchChoice::StartOver)
+    m_engine->buildCurrentPage();
+}
+
+void MainWindow::enterTerminal() {
+  m_body->setCurrentWidget(m_terminalArea);
+  m_picture->hide();
+  if (!m_link.isOpen()) {
+    m_terminalText->clear();
+    m_terminalText->appendPlainText(QStringLiteral("Select 'Communications' to talk to VEXA..."));
+  }
+  m_terminalText->setFocus();
+}
+
+void MainWindow::leaveTerminal() {
+  m_body->setCurrentWidget(m_wizardArea);
+  m_picture->show();
+}
+
+void MainWindow::limitMotorTabs(int motors) {
+  for (int tab = 0; tab < 8; ++tab) {
+    const bool enabled = tab < motors;
+    m_tabs->setTabEnabled(tab, enabled);
+    m_menu.motors[static_cast<std::size_t>(tab)]->setEnabled(enabled);
+  }
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+    return QMainWindow::eventFilter(watched, event);
+  auto* widget = qobject_cast<QWidget*>(watched);
+  // Only this window's controls follow its rule; dialogs and tool windows have their own.
+  if (widget == nullptr || widget->window() != this) return QMainWindow::eventFilter(watched, event);
+  const auto* key = static_cast<QKeyEvent*>(event);
+  // Ctrl and Alt combinations are commands (kill all, menu keys), not typing.
+  if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+    return QMainWindow::eventFilter(watched, event);
+  const QString text = key->text();
+  const char32_t character = text.isEmpty() ? 0 : text.toUcs4().value(0);
+  if (!keyReachesControls(character, m_tabs->currentIndex() == kTerminalTab)) return true;
+  return QMainWindow::eventFilter(watched, event);
+}
+
+}  // namespace kelvane::app

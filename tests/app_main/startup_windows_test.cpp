@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "app/about/about_window.h"
+#include "app/device_selection/device_selection_dialog.h"
+#include "app/splash/single_instance.h"
+#include "app/splash/splash_window.h"
+
+namespace kelvane::app {
+namespace {
+
+QApplication& application() {
+  static int argc = 1;
+  static char name[] = "app_main_test";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+  if (app == nullptr) app = new QApplication(argc, argv);
+  return *app;
+}
+
+link::ProgramInfo program() {
+  link::ProgramInfo info;
+  info.major = 3;
+  info.minor = 1;
+  info.revision = 4;
+  info.fileDate = "7/4/2026";
+  return info;
+}
+
+TEST(SingleInstance, SecondCopyIsRefusedUntilTheFirstEnds) {
+  application();
+  QTemporaryDir folder;
+  const QString path = folder.filePath("kelvane.lock");
+  auto first = std::make_unique<SingleInstance>(path);
+  ASSERT_TRUE(first->acquire());
+  SingleInstance second(path);
+  EXPECT_FALSE(second.acquire());
+  first.reset();
+  SingleInstance third(path);
+  EXPECT_TRUE(third.acquire());
+}
+
+TEST(SingleInstance, TheLockLivesInTheUsersRuntimeFolder) {
+  application();
+  EXPECT_TRUE(SingleInstance::defaultLockPath().endsWith("/kelvane.lock"));
+}
+
+// Each way of ending the splash shows the main window once.
+TEST(SplashWindow, EndsOnStartKeyClickAndTimer) {
+  application();
+  const std::vector<std::pair<const char*, std::function<void(SplashWindow&)>>> endings = {
+      {"start", [](SplashWindow& s) { QTest::mouseClick(s.startButton(), Qt::LeftButton); }},
+      {"key", [](SplashWindow& s) { QTest::keyClick(&s, Qt::Key_Space); }},
+      {"click",
+       [](SplashWindow& s) { QTest::mouseClick(s.findChild<QLabel*>("SplashPicture"), Qt::LeftButton); }},
+      {"timer", [](SplashWindow& s) { QTest::qWaitFor([&] { return s.finished(); }, 5000); }}};
+  for (const auto& [name, end] : endings) {
+    int shown = 0;
+    SplashWindow splash(program(), [&] { ++shown; });
+    if (std::string(name) == "timer") splash.timer()->setInterval(10), splash.timer()->start();
+    splash.show();
+    end(splash);
+    splash.finish();  // a second ending does nothing
+    EXPECT_EQ(shown, 1) << name;
+    EXPECT_FALSE(splash.isVisible()) << name;
+    EXPECT_FALSE(splash.timer()->isActive()) << name;
+  }
+}
+
+TEST(SplashWindow, VersionLine) {
+  application();
+  SplashWindow splash(program(), [] {});
+  EXPECT_EQ(splash.findChild<QLabel*>("VersionLabel")->text(), "7/4/2026  Version 3.1.4");
+  splash.finish();
+}
+
+TEST(AboutWindow, ShowsPictureAndVersionAndOkCloses) {
+  application();
+  AboutWindow about(program());
+  EXPECT_EQ(about.findChild<QLabel*>("VersionLabel")->text(), "7/4/2026  Version 3.1.4");
+  EXPECT_FALSE(about.findChild<QLabel*>("AboutPicture")->pixmap().isNull());
+  QTimer::singleShot(0, &about, [&] { about.findChild<QPushButton*>("OKButton")->click(); });
+  EXPECT_EQ(about.exec(), QDialog::Accepted);
+}
+
+TEST(DeviceSelection, ListsNumbersWithDescriptionsAndReturnsTheChosenNumber) {
+  application();
+  DeviceSelectionDialog dialog({{0, "built-in simulated VEXA1"}, {4, "tcp 127.0.0.1:7531"}});
+  QTreeWidget* list = dialog.list();
+  ASSERT_EQ(list->topLevelItemCount(), 2);
+  EXPECT_EQ(list->topLevelItem(1)->text(0), "4");
+  EXPECT_EQ(list->topLevelItem(1)->text(1), "tcp 127.0.0.1:7531");
+  EXPECT_EQ(dialog.selectedDevice(), 0);
+  list->setCurrentItem(list->topLevelItem(1));
+  EXPECT_EQ(dialog.selectedDevice(), 4);
+  QTimer::singleShot(0, &dialog, [&] { dialog.findChild<QPushButton*>("CancelButton")->click(); });
+  EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+}
+
+}  // namespace
+}  // namespace kelvane::app
