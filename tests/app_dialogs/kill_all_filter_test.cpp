@@ -1,0 +1,98 @@
+#include "app/dialogs/kill_all_filter.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QtTest/QTest>
+
+#include "app/dialogs/qt_dialogs.h"
+#include "fake_driver.h"
+#include "gui_fixture.h"
+#include "link/controller_link.h"
+#include "manual_waiter.h"
+
+namespace kelvane::app {
+namespace {
+
+using testing::application;
+using testing::whenModalShows;
+
+// The filter is installed once per program; the tests share it and switch the link's device.
+class KillAllKey : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    application();
+    s_driver = new kelvane::testing::FakeDriver;
+    s_waiter = new kelvane::testing::ManualWaiter;
+    s_dialogs = new QtDialogs;
+    s_link = new link::ControllerLink(*s_driver, *s_dialogs, *s_waiter);
+    KillAllFilter::install(*s_link);
+  }
+  void SetUp() override {
+    s_driver->clearRecords();
+    s_link->SetDeviceNumber(0);
+  }
+  std::vector<std::string> kills() const { return s_driver->callsTo("VexaSendCharA"); }
+
+  // Kept for the program's life: the installed filter holds the link.
+  static inline kelvane::testing::FakeDriver* s_driver = nullptr;
+  static inline kelvane::testing::ManualWaiter* s_waiter = nullptr;
+  static inline QtDialogs* s_dialogs = nullptr;
+  static inline link::ControllerLink* s_link = nullptr;
+};
+
+TEST_F(KillAllKey, InstalledOnceForTheWholeProgram) {
+  KillAllFilter* first = KillAllFilter::installed();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(KillAllFilter::install(*s_link), first);
+}
+
+TEST_F(KillAllKey, CtrlKInATextBoxSendsOneKillAndLeavesTheText) {
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  auto* edit = new QLineEdit("I130=2000", &window);
+  layout->addWidget(edit);
+  window.show();
+  edit->setFocus();
+  edit->setCursorPosition(2);
+
+  QTest::keyClick(edit, Qt::Key_K, Qt::ControlModifier);
+
+  EXPECT_EQ(kills(), (std::vector<std::string>{"VexaSendCharA 0 11"}));
+  EXPECT_EQ(edit->text(), "I130=2000") << "the text box's own Ctrl+K (delete to the end) must not run";
+  QTest::keyClick(edit, Qt::Key_K);  // a plain K still types
+  EXPECT_EQ(edit->text(), "I1k30=2000");
+  EXPECT_EQ(kills().size(), 1u);
+}
+
+TEST_F(KillAllKey, WorksWhileAMessageWindowIsOpen) {
+  whenModalShows([](QWidget* window) {
+    QTest::keyClick(window, Qt::Key_K, Qt::ControlModifier);
+    QTest::keyClick(window->findChild<QPushButton*>("OKButton"), Qt::Key_Space);
+  });
+  EXPECT_EQ(s_dialogs->ShowMessage("Moving...", "Notice", 64), 1);
+  EXPECT_EQ(kills(), (std::vector<std::string>{"VexaSendCharA 0 11"}));
+}
+
+TEST_F(KillAllKey, NothingIsSentInSimulationMode) {
+  s_link->SetDeviceNumber(link::kNoDevice);
+  QWidget window;
+  window.show();
+  QTest::keyClick(&window, Qt::Key_K, Qt::ControlModifier);
+  EXPECT_TRUE(s_driver->calls.empty());
+}
+
+TEST_F(KillAllKey, OtherControlKeysPassThrough) {
+  QLineEdit edit("abc");
+  edit.show();
+  edit.setCursorPosition(0);
+  QTest::keyClick(&edit, Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
+  QTest::keyClick(&edit, Qt::Key_A, Qt::ControlModifier);  // select all
+  EXPECT_EQ(edit.selectedText(), "abc");
+  EXPECT_TRUE(kills().empty());
+}
+
+}  // namespace
+}  // namespace kelvane::app

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest/QTest>
+
+#include "app/dialogs/qt_dialogs.h"
+#include "app/dialogs/trouble_window.h"
+#include "gui_fixture.h"
+
+namespace kelvane::app {
+namespace {
+
+using testing::application;
+using testing::whenModalShows;
+
+struct TroubleCase {
+  const char* message;
+  const char* choices[3];
+  const char* shownMessage;
+  const char* shownChoices[3];
+};
+
+class TroubleTexts : public ::testing::TestWithParam<TroubleCase> {};
+
+TEST_P(TroubleTexts, EmptyTextsKeepTheDesignTexts) {
+  application();
+  const TroubleCase& c = GetParam();
+  TroubleWindow window("Warning", c.message, c.choices[0], c.choices[1], c.choices[2]);
+  EXPECT_EQ(window.windowTitle(), "Warning");
+  EXPECT_EQ(window.findChild<QLabel*>("TroubleMessage")->text(), c.shownMessage);
+  for (int n = 0; n < 3; ++n) {
+    EXPECT_EQ(window.findChild<QLabel*>(QString("ChoiceText%1").arg(n + 1))->text(), c.shownChoices[n]) << n;
+  }
+}
+
+const char* const kDesignMessage =
+    "Before you can proceed to the next step, one or more steps must be repeated.  You may either";
+
+INSTANTIATE_TEST_SUITE_P(Table, TroubleTexts,
+                         ::testing::Values(TroubleCase{"",
+                                                       {"", "", ""},
+                                                       kDesignMessage,
+                                                       {"Do nothing!", "Do nothing!",
+                                                        "Ignore the problem and continue to the next step."}},
+                                           TroubleCase{"I-variables differ.",
+                                                       {"Re-send them.", "", "Ignore"},
+                                                       "I-variables differ.",
+                                                       {"Re-send them.", "Do nothing!", "Ignore"}},
+                                           TroubleCase{
+                                               "",
+                                               {"", "Start over.", ""},
+                                               kDesignMessage,
+                                               {"Do nothing!", "Start over.",
+                                                "Ignore the problem and continue to the next step."}}));
+
+class TroubleAnswers : public ::testing::TestWithParam<int> {};
+
+TEST_P(TroubleAnswers, ChoiceButtonNGivesN) {
+  application();
+  QtDialogs dialogs;
+  const int choice = GetParam();
+  whenModalShows([choice](QWidget* window) {
+    QTest::mouseClick(window->findChild<QPushButton*>(QString("ChoiceButton%1").arg(choice)), Qt::LeftButton);
+  });
+  EXPECT_EQ(dialogs.AskTroubleChoice("Problem", "", "", "", ""), choice);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TroubleAnswers, ::testing::Values(1, 2, 3));
+
+TEST(TroubleWindow, EscapeDoesNotEndTheQuestion) {
+  application();
+  QtDialogs dialogs;
+  bool stillOpen = false;
+  whenModalShows([&](QWidget* window) {
+    QTest::keyClick(window, Qt::Key_Escape);
+    stillOpen = window->isVisible();
+    QTest::mouseClick(window->findChild<QPushButton*>("ChoiceButton3"), Qt::LeftButton);
+  });
+  EXPECT_EQ(dialogs.AskTroubleChoice("Problem", "", "", "", ""), 3);
+  EXPECT_TRUE(stillOpen);
+}
+
+TEST(BusyNotice, IsUpOnTopWithTheHourglassUntilHidden) {
+  application();
+  QtDialogs dialogs;
+  dialogs.ShowBusyNotice("Please wait", "Downloading the M-variable definitions...");
+  QWidget* notice = dialogs.busyNotice();
+  ASSERT_NE(notice, nullptr);
+  EXPECT_TRUE(notice->isVisible()) << "must be up before ShowBusyNotice returns";
+  EXPECT_FALSE(notice->isModal());
+  EXPECT_TRUE(notice->windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_EQ(notice->windowTitle(), "Please wait");
+  EXPECT_EQ(notice->findChild<QLabel*>("BusyText")->text(), "Downloading the M-variable definitions...");
+  ASSERT_NE(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+
+  dialogs.HideBusyNotice();
+  EXPECT_EQ(dialogs.busyNotice(), nullptr);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(dialogs.cursor(), link::MouseCursor::Default);
+}
+
+TEST(Cursor, ArrowAndBusyReplaceEachOtherAndDefaultRestores) {
+  application();
+  QtDialogs dialogs;
+  dialogs.setCursor(link::MouseCursor::Busy);
+  dialogs.setCursor(link::MouseCursor::Arrow);
+  ASSERT_NE(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::ArrowCursor);
+  dialogs.setCursor(link::MouseCursor::Default);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+}  // namespace
+}  // namespace kelvane::app
