@@ -58,6 +58,8 @@ MainWindow::MainWindow(link::ControllerLink& link, link::Connection& connection,
   m_picture->setObjectName("BackgroundPicture");
   m_picture->setPixmap(programPicture().scaledToWidth(260, Qt::SmoothTransformation));
   m_picture->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+  // The picture's own dark blue continues below it, so the column reads as one panel.
+  m_picture->setStyleSheet(QStringLiteral("#BackgroundPicture { background: #0a1428; }"));
 
   m_page = new PageFrame(this);
   m_wizardArea = new QWidget(this);
@@ -80,6 +82,8 @@ MainWindow::MainWindow(link::ControllerLink& link, link::Connection& connection,
 
   buildMenus();
   bindPageButtons();
+  // Nothing on the page until the loading has shown the welcome text.
+  m_page->show(wizard::PageFrame{});
   connect(m_tabs, &QTabBar::currentChanged, this, &MainWindow::tabChanged);
   resize(960, 640);
   // The window sees every key before its controls (the typed-character rule below).
