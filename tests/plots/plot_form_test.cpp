@@ -10,8 +10,12 @@
 #include <QTest>
 #include <QTimer>
 
+#include "app/plot/gathered_data_plots.h"
 #include "app/plot/plot_gathered_data.h"
 #include "commissioning/plot_texts.h"
+#include "fake_driver.h"
+#include "link/controller_link.h"
+#include "manual_waiter.h"
 #include "plot_fixtures.h"
 #include "plot_gui_fixture.h"
 #include "scripted_dialogs.h"
@@ -162,6 +166,34 @@ TEST_F(PlotFormTest, AFileThatCannotBeWrittenIsReported) {
   ASSERT_TRUE(plot(data, 48));
   dialogs.answerMessage(1, "Error", "could not be saved");
   EXPECT_FALSE(form->savePlot("/nonexistent-folder/plot.png"));
+}
+
+}  // namespace
+}  // namespace kelvane::testing
+
+namespace kelvane::testing {
+namespace {
+
+TEST(GatheredDataPlotsTest, NoDataIsReportedAndTheWindowIsReused) {
+  plotApplication();
+  FakeDriver driver;
+  ScriptedDialogs dialogs;
+  ManualWaiter waiter;
+  link::ControllerLink link(driver, dialogs, waiter);  // no device open
+  app::GatheredDataPlots plots(link, commissioning::GatherDriverFunctions{});
+  dialogs.answerMessage(1, "Error",
+                        "Unable to show plot because there is no gathered data in VEXA to upload.");
+  EXPECT_FALSE(plots.uploadOrReport());
+  EXPECT_EQ(dialogs.questions().at(0).style, 48);
+
+  // A record filled by hand plots in the one window.
+  plots.data() = makeRecord(std::vector<double>(50), samples(50, [](int k) { return k < 25 ? 90.0 : -90.0; }),
+                            samples(50, [](int k) { return k < 25 ? 12.8 : -12.8; }), kI10Default, 10);
+  app::PlotForm* first = &plots.window();
+  EXPECT_TRUE(plots.plot(48));
+  EXPECT_EQ(&plots.window(), first);
+  EXPECT_TRUE(first->isVisible());
+  EXPECT_FALSE(plots.plot(3));
 }
 
 }  // namespace

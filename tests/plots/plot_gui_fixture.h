@@ -17,15 +17,17 @@ inline QApplication& plotApplication() {
 }
 
 // Pixels within `tolerance` of colour in every channel.
-inline int pixelsNear(const QImage& image, const QColor& colour, int tolerance = 40, QRect area = QRect()) {
-  if (area.isNull()) area = image.rect();
+inline int pixelsNear(const QImage& picture, const QColor& colour, int tolerance = 40, QRect area = QRect()) {
+  const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+  area = (area.isNull() ? image.rect() : area).intersected(image.rect());
   int count = 0;
   for (int y = area.top(); y <= area.bottom(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
     for (int x = area.left(); x <= area.right(); ++x) {
-      const QColor c = image.pixelColor(x, y);
-      if (std::abs(c.red() - colour.red()) <= tolerance &&
-          std::abs(c.green() - colour.green()) <= tolerance &&
-          std::abs(c.blue() - colour.blue()) <= tolerance) {
+      const QRgb c = line[x];
+      if (std::abs(qRed(c) - colour.red()) <= tolerance &&
+          std::abs(qGreen(c) - colour.green()) <= tolerance &&
+          std::abs(qBlue(c) - colour.blue()) <= tolerance) {
         ++count;
       }
     }

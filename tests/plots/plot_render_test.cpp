@@ -108,6 +108,8 @@ TEST(PlotKindRenderTest, EachKindDrawsItsCurves) {
     int32_t kind;
     GatheredData data;
     std::vector<QColor> colours;
+    bool asks = false;    // too little data: answered Cancel to draw it anyway
+    int minPixels = 200;  // of each colour
   };
   const int n = 600;
   auto stepCmd = samples(n, [](int k) { return k < 30 ? 0.0 : 1000.0; });
@@ -134,11 +136,19 @@ TEST(PlotKindRenderTest, EachKindDrawsItsCurves) {
        makeRecord(std::vector<double>(n), velocity,
                   samples(n, [&](int k) { return k < n / 2 ? 12.8 : -12.8; }), kI10Default, 10),
        {kWhite, kYellow}},
+      {"open_loop_negligible",
+       48,
+       makeRecord(std::vector<double>(n), samples(n, [&](int k) { return 1.5 * k / n; }),
+                  samples(n, [&](int k) { return k < n / 2 ? 12.8 : -12.8; }), kI10Default, 10),
+       {kWhite, kYellow},
+       true},
+      {"one_sample", 1, makeRecord({500}, {500}, {0}), {kRed}, true, 10},
   };
   QTemporaryDir temp;
   for (Case& c : cases) {
     c.data.stepSize = 1000;
     ScriptedDialogs dialogs;
+    if (c.asks) dialogs.answerStandard(QuestionKind::OkCancel, StandardAnswer::Cancel, "Warning!");
     FakeCalculations calculations;
     PlotBuilder builder(calculations, dialogs, [] { return std::string("12/12/2026 22:00:00"); });
     app::PlotForm form(dialogs);
@@ -154,7 +164,7 @@ TEST(PlotKindRenderTest, EachKindDrawsItsCurves) {
     const QImage image(path);
     const QRect area = form.chart().widget()->axisRect()->rect();
     for (const QColor& colour : c.colours) {
-      EXPECT_GT(pixelsNear(image, colour, 30, area), 200)
+      EXPECT_GT(pixelsNear(image, colour, 30, area), c.minPixels)
           << c.name << " colour " << colour.name().toStdString();
     }
     form.close();

@@ -116,7 +116,9 @@ void ChartAdapter::addSeries(const QString& legend, const std::vector<double>& v
   // The right axis speaks for the curve drawn against it.
   if (side == Side::Right) m_plot->yAxis2->setTickLabelColor(colour);
   // A single sample is a point, not a line.
-  if (values.size() == 1) graph->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, colour, colour, 7));
+  if (values.size() == 1) {
+    graph->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, colour, colour, 9));
+  }
   graph->setName(legend);
   if (legend.isEmpty()) graph->removeFromLegend();
   m_pointCount = std::max(m_pointCount, static_cast<int>(values.size()));
@@ -143,7 +145,8 @@ void ChartAdapter::setPointLabels(const std::vector<std::pair<int, QString>>& la
 void ChartAdapter::fitXAxis() {
   // The axis runs to the last label when that lies past the last sample, so it ends on a round time.
   const double end = std::max({m_pointCount - 1, m_lastLabelIndex, 1});
-  m_plot->xAxis->setRange(0, end);
+  // A lone sample would sit on the frame: start half a point early so its dot shows whole.
+  m_plot->xAxis->setRange(m_pointCount == 1 ? -0.5 : 0.0, end);
 }
 
 void ChartAdapter::setValueAxis(Side side, const std::optional<Bounds>& bounds) {

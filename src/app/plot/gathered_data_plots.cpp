@@ -1,0 +1,40 @@
+#include "app/plot/gathered_data_plots.h"
+
+#include "app/plot/plot_gathered_data.h"
+#include "commissioning/gathered_data_upload.h"
+#include "commissioning/plot_texts.h"
+#include "link/controller_link.h"
+
+namespace kelvane::app {
+
+GatheredDataPlots::GatheredDataPlots(link::ControllerLink& link,
+                                     const commissioning::GatherDriverFunctions& functions, QWidget* parent)
+    : m_link(link),
+      m_reader(link, functions),
+      m_calculations(functions),
+      m_builder(m_calculations, link.dialogs()),
+      m_parent(parent) {}
+
+GatheredDataPlots::~GatheredDataPlots() = default;
+
+bool GatheredDataPlots::upload() {
+  return commissioning::UploadGatheredData(m_data, m_reader, m_link.dialogs());
+}
+
+bool GatheredDataPlots::uploadOrReport() {
+  if (upload()) return true;
+  m_link.dialogs().ShowMessage(commissioning::texts::kNoGatheredData,
+                               commissioning::texts::kNoGatheredDataTitle, link::style::kExclamation);
+  return false;
+}
+
+PlotForm& GatheredDataPlots::window() {
+  if (!m_window) m_window = std::make_unique<PlotForm>(m_link.dialogs(), m_parent);
+  return *m_window;
+}
+
+bool GatheredDataPlots::plot(int32_t kind, const commissioning::MotorUnderTest& motor) {
+  return PlotGatheredData(window(), m_builder, m_data, kind, motor);
+}
+
+}  // namespace kelvane::app

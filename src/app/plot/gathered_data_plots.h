@@ -1,0 +1,51 @@
+#pragma once
+// The program's one gathered-data record with its upload and its plot window: what the open-loop test, the
+// induction motor tuning and the tuning windows call after a test has gathered.
+
+#include <QPointer>
+#include <cstdint>
+#include <memory>
+
+#include "app/plot/plot_form.h"
+#include "commissioning/gathered_data.h"
+#include "commissioning/gathered_data_driver.h"
+#include "commissioning/plot_builder.h"
+
+namespace kelvane::link {
+class ControllerLink;
+}
+
+namespace kelvane::app {
+
+class GatheredDataPlots {
+ public:
+  // functions: the driver's gather and calculation entry points (null ones: nothing can be uploaded, the step
+  // statistics stay empty). parent: the window the plot window belongs to.
+  GatheredDataPlots(link::ControllerLink& link, const commissioning::GatherDriverFunctions& functions,
+                    QWidget* parent = nullptr);
+  ~GatheredDataPlots();
+
+  // The shared record: callers set the scale factors, step size and repetitions before upload().
+  commissioning::GatheredData& data() { return m_data; }
+  const commissioning::GatheredData& data() const { return m_data; }
+
+  // Reads the gathered samples back; false when no controller is open or nothing was gathered.
+  bool upload();
+  // upload(), and on failure the message every caller shows ("Error", exclamation).
+  bool uploadOrReport();
+  // Analyses the record and shows it in the plot window (created on first use, then reused); false when the
+  // kind draws nothing or the user abandoned the plot.
+  bool plot(int32_t kind, const commissioning::MotorUnderTest& motor = {});
+  PlotForm& window();
+
+ private:
+  link::ControllerLink& m_link;
+  commissioning::DriverGatherReader m_reader;
+  commissioning::DriverResponseCalculations m_calculations;
+  commissioning::PlotBuilder m_builder;
+  commissioning::GatheredData m_data;
+  QPointer<QWidget> m_parent;
+  std::unique_ptr<PlotForm> m_window;
+};
+
+}  // namespace kelvane::app
