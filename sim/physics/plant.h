@@ -24,10 +24,12 @@ struct PlantParams {
   double coulombOutput = 0.0;           // output that just overcomes Coulomb friction [output units]
   double maxSpeedCtsPerS = 0.0;         // speed at which the amplifier runs out of voltage; 0 = none
   // Optional compliant load: second mass on a spring (a resonance).
-  double loadInertiaRatio = 0.0;    // load inertia / motor inertia; 0 = rigid
-  double resonanceHz = 0.0;         // free-free resonance of the two masses
-  double resonanceDamping = 0.02;   // damping ratio of that resonance
-  double inputOffsetOutput = 0.0;   // amplifier input offset (bias) [output units], phase A
+  double loadInertiaRatio = 0.0;  // load inertia / motor inertia; 0 = rigid
+  double resonanceHz = 0.0;       // free-free resonance of the two masses
+  double resonanceDamping = 0.02;
+  bool encoderOnLoad = false;      // the encoder measures the load (a scale on the table), not the motor   //
+                                   // damping ratio of that resonance
+  double inputOffsetOutput = 0.0;  // amplifier input offset (bias) [output units], phase A
   double inputOffsetBOutput = 0.0;  // the same for phase B of a commutated motor
   int outputSign = 1;               // -1: the amplifier turns the motor backwards for a positive input
   // Encoder and geometry.
@@ -83,10 +85,12 @@ class MotorPlant {
   const PlantParams& params() const { return m_p; }
   PlantParams& params() { return m_p; }
 
-  double position() const { return m_x; }                             // [cts], motor side
-  double velocity() const { return m_v; }                             // [cts/s]
-  double loadPosition() const { return m_xLoad; }                     // [cts]
-  double encoderEdges() const { return m_p.encoderDirection * m_x; }  // what the encoder has counted
+  double position() const { return m_x; }          // [cts], motor side
+  double velocity() const { return m_v; }          // [cts/s]
+  double loadPosition() const { return m_xLoad; }  // [cts]
+  double encoderEdges() const {
+    return m_p.encoderDirection * (m_p.encoderOnLoad ? m_xLoad : m_x);
+  }  // what the encoder has counted
 
   // Index pulse seen during the last step, and the encoder edge count at which it was.
   bool indexSeen() const { return m_indexSeen; }

@@ -98,6 +98,8 @@ const std::map<std::string, Setter>& setters() {
       {"load_inertia_ratio",
        [](PlantParams& p, const json& v, const std::string& k) { p.loadInertiaRatio = number(v, k); }},
       {"resonance_hz", [](PlantParams& p, const json& v, const std::string& k) { p.resonanceHz = number(v, k); }},
+      {"encoder_on_load",
+       [](PlantParams& p, const json& v, const std::string& k) { p.encoderOnLoad = boolean(v, k); }},
       {"resonance_damping",
        [](PlantParams& p, const json& v, const std::string& k) { p.resonanceDamping = number(v, k); }},
       {"input_offset_output",
