@@ -61,5 +61,14 @@ void servoCycleWithPlc(benchmark::State& state) {
 }
 BENCHMARK(servoCycleWithPlc);
 
+// A fresh controller per test case: power-on state, factory set-up and the default plant.
+void powerOn(benchmark::State& state) {
+  for (auto _ : state) {
+    Controller c;
+    benchmark::DoNotOptimize(c.cycles());
+  }
+}
+BENCHMARK(powerOn);
+
 }  // namespace
 }  // namespace kelvane::sim

@@ -49,5 +49,22 @@ TEST(Runtime, RealTimeClockRunsNoFasterThanTheWallClock) {
   EXPECT_GT(cycles, 0);
 }
 
+TEST(Runtime, AfterAStallTheClockReBasesInsteadOfSprinting) {
+  Runtime rt({}, 1.0);
+  double periodMs = 0;
+  std::int64_t before = 0;
+  // Holding the controller stalls the clock thread, as a stopped process or a busy machine would.
+  rt.withController([&](Controller& c) {
+    periodMs = c.servoPeriodMs();
+    before = c.cycles();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const std::int64_t gained = cyclesOf(rt) - before;
+  // Catching up would add 300 ms of cycles at once; re-basing adds only what follows the stall (generously
+  // bounded for a loaded machine).
+  EXPECT_LT(static_cast<double>(gained), 200.0 / periodMs);
+}
+
 }  // namespace
 }  // namespace kelvane::sim
