@@ -44,8 +44,18 @@ Reply Controller::Impl::execute(std::string_view line) {
   }
   if (line.size() > kMaxLineLength) return failure(error::kLineTooLong);
   if (!printable(line)) return failure(error::kSyntax);
+  const BufferId openBefore = parseState.openBuffer;
   ParseResult parsed = parseLine(line, parseState);
-  if (parsed.error) return failure(parsed.error);
+  if (parsed.error) {
+    Reply refused = failure(parsed.error);
+    if (openBefore.kind == BufferId::Kind::Plc) {
+      // A program line refused at download names where it would have gone, as the controller's editor does.
+      const std::size_t next = programs.plc(openBefore.number).lines.size() + 1;
+      refused.lines.push_back("PLC " + std::to_string(openBefore.number) + " line " + std::to_string(next) +
+                              ": " + std::string(line));
+    }
+    return refused;
+  }
   for (const Command& cmd : parsed.commands) {
     run(cmd, reply);
     if (reply.error) break;

@@ -176,11 +176,11 @@ TEST(PlcLanguage, BufferCommandsAndEnableForms) {
 TEST(PlcLanguage, ProgramEditingRules) {
   Controller c;
   ASSERT_EQ(ask(c, "OPEN PLC 3 CLEAR"), "");
-  EXPECT_EQ(ask(c, "P1=(2"), "ERR003");     // refused, not stored
-  EXPECT_EQ(ask(c, "P1=2 FOO"), "ERR003");  // the whole line is refused
-  EXPECT_EQ(ask(c, "OPEN PLC 4"), "ERR001");
+  EXPECT_EQ(ask(c, "P1=(2"), "PLC 3 line 1: P1=(2|ERR003");        // refused, not stored
+  EXPECT_EQ(ask(c, "P1=2 FOO"), "PLC 3 line 1: P1=2 FOO|ERR003");  // the whole line is refused
+  EXPECT_EQ(ask(c, "OPEN PLC 4"), "PLC 3 line 1: OPEN PLC 4|ERR001");
   EXPECT_EQ(ask(c, "P1=2"), "");
-  EXPECT_EQ(ask(c, "P2"), "ERR003");  // a query is not a program statement
+  EXPECT_EQ(ask(c, "P2"), "PLC 3 line 2: P2|ERR003");  // a query is not a program statement
   EXPECT_EQ(ask(c, "CLOSE"), "");
   EXPECT_EQ(ask(c, "LIST PLC 3"), "P1=2");
   ASSERT_EQ(ask(c, "OPEN PROG 999 CLEAR LINEAR INC TM100 X1000 DWELL 10 CLOSE"), "");
