@@ -33,9 +33,12 @@ extern "C" {
 #define VEXA_ROUTINE_NOT_FINISHED (-6) /* six-step: results read before the program reached P998 = 10 */
 
 /* ---- Test moves (closed loop, with data gathering) ---------------------------------------------------------
- * Gathered sources, in order: commanded position, actual position (both in 1/(32 x Ix08) counts) and the
- * servo output (16-bit DAC units). A bidirectional move goes out by sizeCounts and back to the start, each leg
- * taking timeMs; otherwise it goes out and stays. timeMs 1..30000, |sizeCounts| at least 1. */
+ * The loop is closed where the motor stands (a killed motor is enabled holding its position), then the program
+ * moves the commanded position by sizeCounts: at once (step) or along 3u^2 - 2u^3 of the time (parabolic: a
+ * parabolic velocity). A bidirectional move comes back to the start over the same time. Gathered sources, in
+ * order: commanded position, actual position (both in 1/(32 x Ix08) counts) and the output register (output
+ * units x 256), every I19 servo cycles with I19 the smallest that keeps the record within 4000 samples.
+ * timeMs 1..30000, sizeCounts not 0. */
 VEXALINK_API int32_t DoAPositionLoopStep(int32_t device, int32_t motor, int32_t sizeCounts, int16_t timeMs,
                                          int32_t bidirectional);
 VEXALINK_API int32_t DoAParabolicMove(int32_t device, int32_t motor, int32_t sizeCounts, int16_t timeMs,
@@ -47,11 +50,11 @@ VEXALINK_API int32_t DoAGantryParabolicMove(int32_t device, int32_t motor, int32
                                             int16_t timeMs, int32_t bidirectional);
 
 /* ---- Open-loop test ----------------------------------------------------------------------------------------
- * A symmetric square wave of open-loop output: +magnitude % for timeMs, then -magnitude % for timeMs, repeated
- * `repetitions` times, then zero output. Gathered every 10 servo cycles (I19 = 10), in order: the actual
- * position and the actual velocity (both position-register units, 1/(32 x Ix08) counts) and the commanded
- * output (16-bit DAC units); see docs/driver-routines.md. magnitudePercent 1..100, timeMs 1..30000,
- * repetitions 1..100. */
+ * A symmetric square wave of open-loop output: +magnitude % of full output for timeMs, then -magnitude %, as
+ * `repetitions` full cycles, then zero output; the drive is held back while it pushes into an active end
+ * switch. Gathered every 10 servo cycles (I19 = 10), in order: actual position [1/(32 x Ix08) counts], actual
+ * velocity [1/(32 x Ix09) counts per servo cycle], output register (output units x 256).
+ * magnitudePercent 1..100, timeMs 1..30000, repetitions 1..100. */
 VEXALINK_API int32_t DownloadOpenLoopTestProgramForVEXA1(int32_t device, int32_t motor, int16_t magnitudePercent,
                                                          int16_t timeMs, int16_t repetitions, int32_t reserved1,
                                                          int32_t reserved2);
@@ -66,13 +69,13 @@ VEXALINK_API int16_t DownloadCurrentSixStepTestProgram(int32_t device, int32_t m
 VEXALINK_API int16_t ReadResultsFromSixStepTest(int32_t device, int32_t* steps, int32_t reserved);
 
 /* ---- Automatic tuning --------------------------------------------------------------------------------------
- * Downloads PLC 31 (disabled). Each time it is enabled it runs one excitation: open-loop output P1020 (signed,
- * 16-bit DAC units) for P1022 ms, or until the motor has travelled P1023 (1/(32 x Ix08) counts) from the
- * position M1016 held when it was enabled, gathering while the output is applied; then it stops the motor
- * (torqueMode nonzero: reverse output until the motion stops; otherwise zero output, the amplifier's velocity
- * loop stops it), and unless noJog is nonzero it returns to M1016 in closed loop. It ends with P1019 = 0 and
- * P996 = 123 and disables itself. M1017 reads the motor's actual position (so "M1016=M1017" marks the start).
- * See docs/driver-routines.md. */
+ * Downloads PLC 31 (disabled) and the gather sources (actual position, actual velocity, output register). Each
+ * enable with P1019 = 1 runs one excitation: P1020 output units added to the open-loop output for P1022 ms or
+ * until the motor is P1023 (1/(32 x Ix08) counts) away from M1016, gathering exactly while it lasts; then it
+ * stops the motor (torqueMode nonzero: reverse output until the motion turns; otherwise zero output) and, unless
+ * noJog is nonzero, returns it to M1016 in closed loop. It ends with P1019 = 0 and P996 = 123 and disables
+ * itself; P1021 receives the excitation's length [ms]. M1017 reads the actual position (1/(32 x Ix08) counts),
+ * so "M1016=M1017" marks a run's start. See docs/driver-routines.md. */
 VEXALINK_API int32_t DownloadAutoTuningPLC(int32_t device, int32_t motor, int32_t torqueMode, int32_t noJog);
 VEXALINK_API int32_t DownloadGantryAutoTuningPLCP1(int32_t device, int32_t motor, int32_t secondMotor,
                                                    int32_t torqueMode, int32_t noJog);
