@@ -18,7 +18,8 @@ enum class Outcome { Continue, Exit };
 
 // What the controller (or the simulation) says the system is.
 struct SystemDescription {
-  std::string text;
+  std::string text;            // as asked (without "Is this correct?")
+  std::string summary;         // as shown on the system description screen
   int16_t SystemChannels = 3;  // 1 compact two-axis, 2 channels 1..4, 3 channels 1..8
   int16_t ExpansionBoard = 0;  // 0 none, 1 AXB-16 channels 9..12, 2 AXB-16 option 1 channels 9..16
   bool confirmed = false;      // the user answered Yes

@@ -69,6 +69,7 @@ SystemDescription Connection::describeSystem() {
   SystemDescription system;
   if (!m_link.isOpen()) {
     system.text = text::kSimulatedSystem;
+    system.summary = text::kSimulatedSystemSummary;
     system.SystemChannels = 3;
     system.confirmed = dialogs.askYesNo(text::kSimulatedSystemTitle, system.text) == StandardAnswer::Yes;
     m_system = system;
@@ -103,6 +104,7 @@ SystemDescription Connection::describeSystem() {
       system.ExpansionBoard = 2;
     }
   }
+  system.summary = system.text;
   system.confirmed = dialogs.ShowMessage(system.text + text::kIsThisCorrect, text::kSystemDescriptionTitle,
                                          style::kYesNo) == answer::kYes;
   m_system = system;

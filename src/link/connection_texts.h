@@ -59,6 +59,7 @@ inline constexpr const char* kMvarNotDownloaded =
 inline constexpr const char* kSimulatedSystem =
     "Kelvane will simulate 8-axis enabled VEXA-PC. Press Yes to continue, or No to set the simulation "
     "configuration differently.";
+inline constexpr const char* kSimulatedSystemSummary = "Kelvane will simulate 8-axis enabled VEXA-PC.";
 inline constexpr const char* kSimulatedSystemTitle = "Simulated mode !";
 inline constexpr const char* kSystemDescriptionTitle = "System Description";
 inline constexpr const char* kCompact = "You have a Vexa Compact. ";

@@ -195,7 +195,7 @@ void MainWindow::startSession() {
 
 void MainWindow::drawPage() {
   const wizard::PageFrame& frame = m_engine->frame();
-  m_page->show(frame, frame.page == 0 ? m_connection.systemDescription().text : std::string{});
+  m_page->show(frame, frame.page == 0 ? m_connection.systemDescription().summary : std::string{});
 }
 
 void MainWindow::handle(link::Outcome outcome) {
