@@ -1,6 +1,7 @@
 // The connection against the driver library on its simulated controllers, configured per device: firmware
 // date, axes, expansion board and model come from the device file, as a technician's bench would.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
