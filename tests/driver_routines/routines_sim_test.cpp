@@ -94,6 +94,19 @@ INSTANTIATE_TEST_SUITE_P(Moves, ClosedLoopMoves,
                                            MoveCase{"parabolic_and_back", true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(GantryMove, BothMotorsTakeTheMoveFromWhereEachStands) {
+  SimPort port;
+  ASSERT_TRUE(port.exchange("#2J/"));
+  ASSERT_TRUE(port.exchange("#2J=500"));
+  port.controller().advance(3000);
+  const double secondStart = port.value("#2P");
+  ASSERT_GT(secondStart, 400) << "motor 2 stands elsewhere before the move";
+  ASSERT_EQ(startClosedLoopMove(port, {1, 2, 800, 200, false, true}), VEXA_ROUTINE_STARTED);
+  finishAndUpload(port, 2000);
+  EXPECT_NEAR(port.value("#1P"), 800, 40);
+  EXPECT_NEAR(port.value("#2P") - secondStart, 800, 40);
+}
+
 std::vector<std::string> statisticsOfStep(bool bidirectional) {
   SimPort port;
   EXPECT_EQ(startClosedLoopMove(port, {1, 0, 1000, 250, bidirectional, false}), VEXA_ROUTINE_STARTED);
