@@ -83,8 +83,11 @@ double MotorPlant::driveAcceleration(const AmpInput& in, double x, double v) con
       break;
     }
   }
-  if (m_p.maxSpeedCtsPerS > 0 && drive * v > 0) {
-    drive *= std::max(0.0, 1.0 - std::abs(v) / m_p.maxSpeedCtsPerS);
+  if (m_p.maxSpeedCtsPerS > 0) {
+    // The amplifier runs out of voltage as the winding's frequency rises: for an induction motor that is the
+    // field's (synchronous) speed, which a high slip drives up ahead of the rotor.
+    const double speed = m_p.kind == MotorKind::Induction ? m_fieldSpeed : v;
+    if (drive * speed > 0) drive *= std::max(0.0, 1.0 - std::abs(speed) / m_p.maxSpeedCtsPerS);
   }
   return drive;
 }
@@ -93,8 +96,17 @@ void MotorPlant::updateFlux(const AmpInput& in, double dt) {
   const std::complex<double> i = (in.enabled && !m_p.ampFault) ? currentVector(in) : std::complex<double>{};
   const double wr = kTwoPi * m_v / m_p.commutationCycleCts();  // rotor electrical speed [rad/s]
   const double tr = std::max(1e-6, m_p.rotorTimeConstantS);
-  // Implicit step of psi' = (i - psi)/tr + j wr psi: stable for any step length.
-  m_flux = (m_flux + dt / tr * i) / std::complex<double>(1.0 + dt / tr, -wr * dt);
+  // psi' = (i - psi)/tr + j wr psi, split: the flux turns with the rotor exactly (an approximate rotation
+  // would lose flux at speed), then relaxes towards the current.
+  m_flux *= std::polar(1.0, wr * dt);
+  m_flux = i + (m_flux - i) * std::exp(-dt / tr);
+  // How fast the current vector turns, as a speed of the shaft [cts/s].
+  if (std::abs(i) > 0 && std::abs(m_lastCurrent) > 0 && dt > 0) {
+    m_fieldSpeed = std::arg(i / m_lastCurrent) / dt * m_p.commutationCycleCts() / kTwoPi;
+  } else {
+    m_fieldSpeed = m_v;
+  }
+  m_lastCurrent = i;
 }
 
 void MotorPlant::stepRigid(const AmpInput& in, double dt) {

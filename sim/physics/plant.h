@@ -119,6 +119,8 @@ class MotorPlant {
   double m_x = 0, m_v = 0;          // motor [cts], [cts/s]
   double m_xLoad = 0, m_vLoad = 0;  // load [cts], [cts/s]
   std::complex<double> m_flux{};    // induction rotor flux [output units of magnetizing current]
+  std::complex<double> m_lastCurrent{};
+  double m_fieldSpeed = 0;  // induction: speed of the current vector [cts/s]
   bool m_indexSeen = false;
   double m_indexEdges = 0;
 };

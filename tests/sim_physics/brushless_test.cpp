@@ -116,6 +116,30 @@ TEST(Brushless, HalfCycleShiftTurnsABackwardsMotorRound) {
   EXPECT_GT(number(c, "#1p") - start, 2000);
 }
 
+// An induction motor: the slip gain that orients the field (8388608 x servo period / rotor time constant)
+// keeps the flux at the magnetizing current; a far higher one starves it and the motor gains speed slowly.
+TEST(Induction, OrientedSlipGainKeepsTheFluxAndAccelerates) {
+  const double oriented = 8388608.0 * 3713707.0 / 8388608.0 / 1000.0 / 0.25;
+  double speedAt200ms[2] = {0, 0};
+  for (int k = 0; k < 2; ++k) {
+    const double ix78 = k == 0 ? oriented : 5 * oriented;
+    test::PlantController sim(std::string(R"({"motors": [{"motor": 1, "kind": "induction", "poles": 4,
+        "counts_per_rev": 4096, "torque_gain_cts_per_s2_per_output": 300, "rotor_time_constant_s": 0.25,
+        "rated_magnetizing_output": 1000, "viscous_friction_per_s": 1, "max_speed_cts_per_s": 300000}]})"));
+    Controller& c = *sim;
+    send(c, "I101=1 I102=$C002 I170=2 I171=4096 I172=171 I177=1000 I178=" + std::to_string(ix78));
+    send(c, "#1o0");
+    test::runMs(c, 1000);  // magnetizing the rotor
+    EXPECT_NEAR(std::abs(sim.plant(1).rotorFlux()), 1000, 20);
+    send(c, "#1o10");
+    test::runMs(c, 200);
+    speedAt200ms[k] = sim.plant(1).velocity();
+    if (k == 0) EXPECT_NEAR(std::abs(sim.plant(1).rotorFlux()), 1000, 50);
+  }
+  EXPECT_GT(speedAt200ms[0], 100000);
+  EXPECT_LT(speedAt200ms[1], 0.6 * speedAt200ms[0]);
+}
+
 TEST(EncoderDirection, BackwardsEncoderGivesNegativeVelocityUntilTheDecodeIsInverted) {
   test::PlantController sim(test::motor1(R"("encoder_direction": -1)"));
   Controller& c = *sim;
