@@ -294,7 +294,11 @@ std::vector<std::string> sixStepProgram(const SixStepTest& test, const Controlle
   const int m = test.motor;
   const double amplitude = kFullOutput * std::clamp(test.magnitudePercent, 0.0, 100.0) / 100.0;
   std::vector<std::string> lines = {
-      "M1000->X:0,24", "M1004->X:" + hexAddress(test.positionAddress) + ",0,24,S", "P996=0 P998=0 P1000=0",
+      "M1000->X:0,24",
+      "M1004->X:" + hexAddress(test.positionAddress) + ",0,24,S",
+      "M1008->" + limitInput(m, true),
+      "M1009->" + limitInput(m, false),
+      "P996=0 P998=0 P1000=0",
       "P1003=INT(P999*8388608/I10) P1007=" + motorVar(m, 29) + " P1008=" + motorVar(m, 79),
       "I5=" + num(std::int64_t{plcEnableValue(facts.i5)})};
   // Phase A and B outputs of a current vector at an electrical angle.
@@ -308,7 +312,12 @@ std::vector<std::string> sixStepProgram(const SixStepTest& test, const Controlle
 
   PlcText plc;
   plc.open();
-  plc.add("IF (P996=999)");  // cancelled: hand the outputs back and stop, leaving P996 as the caller set it
+  // An active end switch stops the test as a cancel does: the phase offsets drive the motor whatever the
+  // switches say.
+  plc.add("IF (M1008=1 OR M1009=1)");
+  plc.add("P996=999");
+  plc.add("ENDIF");
+  plc.add("IF (P996=999)");  // cancelled: hand the outputs back and stop, leaving P996 at 999
   restore(plc);
   plc.add("P998=10");
   plc.add("DISABLE PLC 31");

@@ -189,6 +189,17 @@ TEST(SixStepTest, CancelledRunReportsMinusFiveAndHandsTheOutputsBack) {
   EXPECT_EQ(port.value("P996"), 999) << "the cancel stays visible";
 }
 
+TEST(SixStepTest, ActiveEndSwitchStopsTheTestAsACancel) {
+  SimPort port(plant("on_positive_limit.json"));
+  ASSERT_TRUE(port.exchange("P999=100 I129=7 I179=-3"));
+  ASSERT_EQ(startSixStepTest(port, 1, 5), VEXA_ROUTINE_STARTED);
+  port.controller().advance(20);
+  std::int32_t steps[6];
+  EXPECT_EQ(readSixStepResults(port, steps), VEXA_ROUTINE_CANCELLED);
+  EXPECT_EQ(port.value("I129"), 7) << "output offsets handed back";
+  EXPECT_EQ(port.value("P998"), 10);
+}
+
 struct SafetyCase {
   const char* name;
   const char* plantFile;  // empty: the factory plant
@@ -202,15 +213,17 @@ class RoutinesWhenTheMotorCannotMove : public ::testing::TestWithParam<SafetyCas
 
 TEST_P(RoutinesWhenTheMotorCannotMove, ProgramStillEndsAndTheMotorStaysPut) {
   const auto& c = GetParam();
-  for (int routine = 0; routine < 2; ++routine) {
+  for (int routine = 0; routine < 3; ++routine) {
     SimPort port(*c.plantFile ? plant(c.plantFile) : sim::ControllerConfig{});
     ASSERT_TRUE(port.exchange(c.before));
     port.controller().advance(100);
     const double start = port.value("#1P");
-    const int started = routine == 0 ? startClosedLoopMove(port, {1, 0, 1000, 100, false, false})
-                                     : startOpenLoopTest(port, 1, 5, 50, 1);
+    ASSERT_TRUE(port.exchange("P999=100"));
+    const int started = routine == 0   ? startClosedLoopMove(port, {1, 0, 1000, 100, false, false})
+                        : routine == 1 ? startOpenLoopTest(port, 1, 5, 50, 1)
+                                       : startSixStepTest(port, 1, 5);
     ASSERT_EQ(started, VEXA_ROUTINE_STARTED) << c.name << " routine " << routine;
-    EXPECT_GE(port.runUntilFinished(5000, 5), 0) << c.name << " routine " << routine << " never ended";
+    EXPECT_GE(port.runUntilFinished(5000, 5, true), 0) << c.name << " routine " << routine << " never ended";
     if (std::string(c.name) != "killed") {
       EXPECT_LE(port.value("#1P") - start, 5) << c.name << " routine " << routine << ": moved into the fault";
     }

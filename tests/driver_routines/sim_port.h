@@ -33,13 +33,18 @@ class SimPort : public CommandPort {
     return reply.lines.empty() ? 0.0 : std::stod(reply.lines.front());
   }
 
-  // Advances until P996 reads 123 or the limit passes; the servo cycles it took, or -1.
-  long long runUntilFinished(long long limitCycles, long long stepCycles = 100) {
+  // Advances until P996 reads 123 (or, with stopToo, 999: a test that stopped) or the limit passes; the servo
+  // cycles it took, or -1.
+  long long runUntilFinished(long long limitCycles, long long stepCycles = 100, bool stopToo = false) {
+    const auto ended = [&] {
+      const double p996 = value("P996");
+      return p996 == 123 || (stopToo && p996 == 999);
+    };
     for (long long done = 0; done < limitCycles; done += stepCycles) {
-      if (value("P996") == 123) return done;
+      if (ended()) return done;
       m_controller.advance(stepCycles);
     }
-    return value("P996") == 123 ? limitCycles : -1;
+    return ended() ? limitCycles : -1;
   }
 
  private:
