@@ -5,8 +5,8 @@
 
 #include "gather_upload.h"
 #include "routines.h"
+#include "vexalink.h"
 #include "vexalink_port.h"
-#include "vexalink_routines.h"
 
 namespace {
 
@@ -20,11 +20,15 @@ std::map<int32_t, GatherRecord>& uploads() {
   return records;
 }
 
+// A routine's exchanges stay together: another thread's commands to the device wait until it has finished.
 template <typename F>
 int32_t withPort(int32_t device, F&& f) {
   CommandPort* port = kelvane::driver::portOf(device);
   if (port == nullptr) return VEXA_ROUTINE_NO_DEVICE;
-  return static_cast<int32_t>(f(*port));
+  LockVexa(device);
+  const auto result = static_cast<int32_t>(f(*port));
+  ReleaseVexa(device);
+  return result;
 }
 
 int32_t move(int32_t device, int32_t motor, int32_t second, int32_t size, int16_t time, int32_t bidirectional,
