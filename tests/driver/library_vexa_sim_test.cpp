@@ -26,6 +26,8 @@ constexpr int kTcp = 1;
 constexpr int kSerial = 2;
 constexpr int kRestartable = 3;  // a controller on a fixed port, killed and started again
 constexpr auto kTimeout = 500ms;
+// How long "no answer" may take: the time-out plus room for a loaded machine (the sanitizer build, CI).
+constexpr auto kBound = kTimeout + 700ms;
 
 class VexaSimEnvironment : public ::testing::Environment {
  public:
@@ -128,7 +130,7 @@ TEST(VexaSimRestart, KilledMidExchangeGivesNoAnswerInTimeAndReconnectWorks) {
   VexaSimEnvironment::restartable->kill();
   const auto [reply, failedAt] = pending.get();
   EXPECT_EQ(reply, "<-1>");
-  EXPECT_LT(failedAt - killedAt, 3 * kTimeout);
+  EXPECT_LT(failedAt - killedAt, kBound);
 
   EXPECT_EQ(responseOf(kRestartable, "I108"), "<-1>") << "nobody there";
   VexaSimEnvironment::startRestartable();

@@ -27,6 +27,8 @@ constexpr int kSerial = 2;
 constexpr int kNobodyListening = 3;
 constexpr int kAnotherModel = 4;
 constexpr auto kTimeout = 300ms;  // the devices' read time-out in the file below
+// How long "no answer" may take: the time-out plus room for a loaded machine (the sanitizer build, CI).
+constexpr auto kBound = kTimeout + 700ms;
 
 // The fake controllers and the device file exist before the library first reads its device list.
 class WireEnvironment : public ::testing::Environment {
@@ -186,7 +188,7 @@ TEST_P(WireTest, SilentPeerGivesNoAnswerWithinTheTimeOut) {
   EXPECT_EQ(responseOf(device(), "ver"), "<-1>");
   const auto took = Clock::now() - start;
   EXPECT_GE(took, kTimeout - 20ms);
-  EXPECT_LT(took, 3 * kTimeout);
+  EXPECT_LT(took, kBound);
   EXPECT_EQ(vexaLink().VexaLastError(device()), -1);
 }
 
@@ -388,7 +390,7 @@ TEST(DeadPeer, KilledMidReplyGivesNoAnswerAndReconnectWorksAfterwards) {
   tcp.setScript([](const std::string&) { return FakeAnswer{"12", 0ms, true}; });
   const auto start = Clock::now();
   EXPECT_EQ(responseOf(kTcp, "P1"), "<-1>");
-  EXPECT_LT(Clock::now() - start, 3 * kTimeout);
+  EXPECT_LT(Clock::now() - start, kBound);
 
   tcp.stop();
   EXPECT_EQ(responseOf(kTcp, "ver"), "<-1>") << "nobody there";
@@ -408,7 +410,7 @@ TEST(DeadPeer, ServerStoppedWhileWaitingGivesNoAnswerWithinTheTimeOut) {
   const auto start = Clock::now();
   tcp.stop();
   EXPECT_EQ(pending.get(), "<-1>");
-  EXPECT_LT(Clock::now() - start, 3 * kTimeout);
+  EXPECT_LT(Clock::now() - start, kBound);
   tcp.setScript([](const std::string&) { return reply({}); });
   tcp.start();
 }
