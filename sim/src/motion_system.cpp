@@ -218,7 +218,7 @@ void MotionSystem::reset() {
 double MotionSystem::resolverReading(int address, int channel) const {
   for (const MotorPlant& p : m_plants) {
     if (p.params().resolver && p.params().resolverAddress == address &&
-        p.params().resolverChannel == channel) {
+        p.params().resolverChannel == (channel & 3)) {
       return p.resolverReading();
     }
   }
@@ -253,6 +253,7 @@ ServoGains MotionSystem::gainsOf(int n) const {
 // ---- the servo cycle ----
 
 void MotionSystem::servoCycle() {
+  if (m_resync) powerOnPhasing();
   readEncoders();
   writeConversionTable();
   std::array<Outputs, kMotorCount> outputs{};
@@ -277,6 +278,21 @@ void MotionSystem::servoCycle() {
   m_state.memory.x[regs::kGlobalStatus] = anyFatal ? bit(regs::kAnyFatalFollowingErrorBit) : 0;
   stepPlants();
   m_resync = false;
+}
+
+// After power-on or a reset, a commutated motor with an absolute sensor named by Ix81 (a resolver converter
+// word: multiplexer address in the low byte, channel above bit 16) takes its phase position from it: the
+// reading times Ix70, plus the power-on phase offset Ix75.
+void MotionSystem::powerOnPhasing() {
+  for (int n = 1; n <= kMotorCount; ++n) {
+    const auto word = static_cast<std::int64_t>(iv(100 * n + 81));
+    if (iv(100 * n + 1) == 0 || word == 0) continue;
+    const double reading = resolverReading(static_cast<int>(word & 0xFF), static_cast<int>(word >> 16));
+    double phase = iv(100 * n + 75) + reading * iv(100 * n + 70);
+    const double ix71 = iv(100 * n + 71);
+    if (ix71 > 0) phase -= std::floor(phase / ix71) * ix71;
+    m_state.memory.setWord(MemorySpace::X, regs::motorBase(n) + regs::kPhasePosition, std::llround(phase));
+  }
 }
 
 void MotionSystem::readEncoders() {

@@ -104,6 +104,7 @@ class MotionSystem {
   double servoMs() const { return iv(10) / 8388608.0; }
 
   void wirePlants();
+  void powerOnPhasing();
   void readEncoders();
   void writeConversionTable();
   void readFeedback(int n);

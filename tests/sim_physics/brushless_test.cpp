@@ -166,5 +166,29 @@ TEST(EncoderDirection, DecodeMultiplicationScalesTheCount) {
   }
 }
 
+// Resolver power-on phasing: the offset Ix75 = Mx71 - Mx75 x Ix70 taken once after phasing puts the phase
+// register right again after a reset, wherever the rotor then stands.
+TEST(ResolverPhasing, PowerOnPhaseFromTheResolverAfterAReset) {
+  test::PlantController sim(test::motor1(R"("kind": "brushless", "poles": 8, "counts_per_rev": 8000,
+      "viscous_friction_per_s": 60, "coulomb_friction_output": 5, "torque_gain_cts_per_s2_per_output": 30000,
+      "resolver": true, "resolver_counts_per_rev": 2000, "resolver_address": 0, "resolver_channel": 0)"));
+  Controller& c = *sim;
+  send(c, "I102=$C002 I170=4 I171=8000 I172=171");
+  phase(c, 171);
+  send(c, "M175->TWR:0,4");  // channel 1 with the board's switch 0 open
+  send(c, "I175 = M171 - (M175 * I170)");
+  send(c, "I181 = 262400 I179 = 0 SAVE");                    // $40100: address 0, switch-0 bit
+  sim.plant(1).setPosition(sim.plant(1).position() + 3210);  // turned by hand while switched off
+  send(c, "$$$");
+  c.advance(2);
+  send(c, "M171->X:$41,0,24,S");
+  const double phaseAfter = number(c, "M171");
+  // The register must be where phasing would have put it: the shaft's electrical angle since phasing.
+  send(c, "#1o1");
+  const double start = number(c, "#1p");
+  test::runMs(c, 100);
+  EXPECT_GT(number(c, "#1p") - start, 2000) << "phase register " << phaseAfter;
+}
+
 }  // namespace
 }  // namespace kelvane::sim
