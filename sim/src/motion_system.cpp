@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "errors.h"
+#include "physics/capture.h"
 #include "physics/commutation.h"
 #include "physics/encoder.h"
 #include "physics/register_map.h"
@@ -526,14 +527,9 @@ void MotionSystem::runHoming(int n) {
   static constexpr int kFlagOfSelect[] = {regs::kFlagHomeBit, regs::kFlagMinusLimitPinBit,
                                           regs::kFlagPlusLimitPinBit, regs::kFlagFaultLineBit};
   const bool flag = select >= 0 && select <= 3 && (flags & bit(kFlagOfSelect[select]));
-  const bool useIndex = control & 1, useFlag = control & 2, invertIndex = control & 4,
-             invertFlag = control & 8;
-  const bool triggered =
-      (useIndex || useFlag) && (!useIndex || ch.indexSeen != invertIndex) && (!useFlag || flag != invertFlag);
-  if (!triggered) return;
-  // On the index pulse the capture holds the count at the pulse itself, not where this cycle ended.
-  const bool onIndex = useIndex && !invertIndex;
-  const std::int64_t capturedCount = onIndex ? ch.indexCounter : ch.counter;
+  const CaptureControl capture = captureControlOf(control);
+  if (!captureTriggered(capture, ch.indexSeen, flag)) return;
+  const std::int64_t capturedCount = capturesOnIndexEdge(capture) ? ch.indexCounter : ch.counter;
   ch.captured = true;
   m_state.memory.setWord(MemorySpace::Y, regs::channelCounter(c), capturedCount);
   m.homePositionCts = m.actualCts + static_cast<double>(capturedCount - ch.counter) + iv(100 * n + 26) / 16.0;

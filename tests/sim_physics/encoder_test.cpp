@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "physics/capture.h"
+
 namespace kelvane::sim {
 namespace {
 
@@ -30,6 +32,24 @@ TEST(EncoderDecode, InvertingTheSenseNegatesEveryCount) {
       const auto b = decodedCount(edges, decodeOf(pair + 4));
       EXPECT_EQ(a, -b) << pair << " " << edges;
     }
+  }
+}
+
+// The eight capture conditions the homing page offers, each against the four index/flag levels.
+TEST(Capture, EachHomingConditionTriggersOnItsLevels) {
+  struct Case {
+    int i9n2;
+    const char* triggersOn;  // for (index, flag) = (0,0) (0,1) (1,0) (1,1)
+  };
+  const Case cases[] = {{1, "0011"},  {5, "1100"}, {2, "0101"},  {10, "1010"}, {3, "0001"},
+                        {11, "0010"}, {7, "0100"}, {15, "1000"}, {0, "0000"}};
+  for (const Case& c : cases) {
+    std::string got;
+    for (int index = 0; index < 2; ++index) {
+      for (int flag = 0; flag < 2; ++flag)
+        got += captureTriggered(captureControlOf(c.i9n2), index, flag) ? '1' : '0';
+    }
+    EXPECT_EQ(got, c.triggersOn) << "I9n2=" << c.i9n2;
   }
 }
 
