@@ -13,35 +13,50 @@ namespace kelvane::link {
 // One pointer per entry point of vexalink.h, typed from the header's own declarations so a change of a
 // signature there is a compile error here.
 struct DriverBinding::Functions {
-#define KELVANE_DRIVER_SYMBOLS(X) \
-  X(DrvNumberOfDevices)           \
-  X(DrvDeviceNumber)              \
-  X(DrvDeviceDescription)         \
-  X(OpenVexaDevice)               \
-  X(CloseVexaDevice)              \
-  X(VexaGetVexaType)              \
-  X(VexaGetLocation)              \
-  X(VexaGetResponseA)             \
-  X(VexaSendCharA)                \
-  X(VexaSendLineA)                \
-  X(VexaGetLineA)                 \
-  X(LockVexa)                     \
-  X(ReleaseVexa)                  \
-  X(VexaFlush)                    \
-  X(VexaSave)                     \
-  X(VexaReset)                    \
-  X(VexaDownloadA)                \
-  X(VexaGetIVariable)             \
-  X(VexaGetIVariableLong)         \
-  X(VexaSetIVariable)             \
-  X(compare_Ivar)                 \
-  X(VexaAmpEnabled)               \
-  X(VexaAmpFault)                 \
-  X(VexaOnPositiveLimit)          \
-  X(VexaOnNegativeLimit)          \
-  X(VexaSetCommandLogging)        \
-  X(VexaCommandLog)               \
-  X(ConvertToHex)
+#define KELVANE_DRIVER_SYMBOLS(X)        \
+  X(DrvNumberOfDevices)                  \
+  X(DrvDeviceNumber)                     \
+  X(DrvDeviceDescription)                \
+  X(OpenVexaDevice)                      \
+  X(CloseVexaDevice)                     \
+  X(VexaGetVexaType)                     \
+  X(VexaGetLocation)                     \
+  X(VexaGetResponseA)                    \
+  X(VexaSendCharA)                       \
+  X(VexaSendLineA)                       \
+  X(VexaGetLineA)                        \
+  X(LockVexa)                            \
+  X(ReleaseVexa)                         \
+  X(VexaFlush)                           \
+  X(VexaSave)                            \
+  X(VexaReset)                           \
+  X(VexaDownloadA)                       \
+  X(VexaGetIVariable)                    \
+  X(VexaGetIVariableLong)                \
+  X(VexaSetIVariable)                    \
+  X(compare_Ivar)                        \
+  X(VexaAmpEnabled)                      \
+  X(VexaAmpFault)                        \
+  X(VexaOnPositiveLimit)                 \
+  X(VexaOnNegativeLimit)                 \
+  X(VexaSetCommandLogging)               \
+  X(VexaCommandLog)                      \
+  X(ConvertToHex)                        \
+  X(DrvConfigurationProblems)            \
+  X(VexaLastError)                       \
+  X(DoAPositionLoopStep)                 \
+  X(DoAParabolicMove)                    \
+  X(DoAGantryPositionLoopStep)           \
+  X(DoAGantryParabolicMove)              \
+  X(DownloadOpenLoopTestProgramForVEXA1) \
+  X(DownloadCurrentSixStepTestProgram)   \
+  X(ReadResultsFromSixStepTest)          \
+  X(DownloadAutoTuningPLC)               \
+  X(DownloadGantryAutoTuningPLCP1)       \
+  X(VexaCollectGatherData)               \
+  X(VexaGetGatherSamples)                \
+  X(CalculateStepStatistics)             \
+  X(DifferentiateTheData)
 #define KELVANE_DECLARE_POINTER(name) decltype(&::name) name = nullptr;
   KELVANE_DRIVER_SYMBOLS(KELVANE_DECLARE_POINTER)
 #undef KELVANE_DECLARE_POINTER
@@ -198,6 +213,70 @@ void DriverBinding::VexaCommandLog(int32_t device, const char* text) {
 }
 int32_t DriverBinding::ConvertToHex(int32_t value, char* buffer, int32_t capacity) {
   return m_fn->ConvertToHex(value, buffer, capacity);
+}
+
+int32_t DriverBinding::DrvConfigurationProblems(char* buffer, int32_t capacity) {
+  return m_fn->DrvConfigurationProblems(buffer, capacity);
+}
+int32_t DriverBinding::VexaLastError(int32_t device) {
+  return m_fn->VexaLastError(device);
+}
+int32_t DriverBinding::DoAPositionLoopStep(int32_t device, int32_t motor, int32_t sizeCounts, int16_t timeMs,
+                                           int32_t bidirectional) {
+  return m_fn->DoAPositionLoopStep(device, motor, sizeCounts, timeMs, bidirectional);
+}
+int32_t DriverBinding::DoAParabolicMove(int32_t device, int32_t motor, int32_t sizeCounts, int16_t timeMs,
+                                        int32_t bidirectional) {
+  return m_fn->DoAParabolicMove(device, motor, sizeCounts, timeMs, bidirectional);
+}
+int32_t DriverBinding::DoAGantryPositionLoopStep(int32_t device, int32_t motor, int32_t secondMotor,
+                                                 int32_t sizeCounts, int16_t timeMs, int32_t bidirectional) {
+  return m_fn->DoAGantryPositionLoopStep(device, motor, secondMotor, sizeCounts, timeMs, bidirectional);
+}
+int32_t DriverBinding::DoAGantryParabolicMove(int32_t device, int32_t motor, int32_t secondMotor,
+                                              int32_t sizeCounts, int16_t timeMs, int32_t bidirectional) {
+  return m_fn->DoAGantryParabolicMove(device, motor, secondMotor, sizeCounts, timeMs, bidirectional);
+}
+int32_t DriverBinding::DownloadOpenLoopTestProgramForVEXA1(int32_t device, int32_t motor,
+                                                           int16_t magnitudePercent, int16_t timeMs,
+                                                           int16_t repetitions, int32_t reserved1,
+                                                           int32_t reserved2) {
+  return m_fn->DownloadOpenLoopTestProgramForVEXA1(device, motor, magnitudePercent, timeMs, repetitions,
+                                                   reserved1, reserved2);
+}
+int16_t DriverBinding::DownloadCurrentSixStepTestProgram(int32_t device, int32_t motor,
+                                                         float magnitudePercent, int32_t reserved1,
+                                                         int32_t reserved2) {
+  return m_fn->DownloadCurrentSixStepTestProgram(device, motor, magnitudePercent, reserved1, reserved2);
+}
+int16_t DriverBinding::ReadResultsFromSixStepTest(int32_t device, int32_t* steps, int32_t reserved) {
+  return m_fn->ReadResultsFromSixStepTest(device, steps, reserved);
+}
+int32_t DriverBinding::DownloadAutoTuningPLC(int32_t device, int32_t motor, int32_t torqueMode,
+                                             int32_t noJog) {
+  return m_fn->DownloadAutoTuningPLC(device, motor, torqueMode, noJog);
+}
+int32_t DriverBinding::DownloadGantryAutoTuningPLCP1(int32_t device, int32_t motor, int32_t secondMotor,
+                                                     int32_t torqueMode, int32_t noJog) {
+  return m_fn->DownloadGantryAutoTuningPLCP1(device, motor, secondMotor, torqueMode, noJog);
+}
+int32_t DriverBinding::VexaCollectGatherData(int32_t device, int32_t* sourceCount, int32_t* sampleCount) {
+  return m_fn->VexaCollectGatherData(device, sourceCount, sampleCount);
+}
+int32_t DriverBinding::VexaGetGatherSamples(int32_t device, int32_t sourceIndex, int32_t* sampleCount,
+                                            double* firstElement, int32_t totalCount) {
+  return m_fn->VexaGetGatherSamples(device, sourceIndex, sampleCount, firstElement, totalCount);
+}
+int32_t DriverBinding::CalculateStepStatistics(const int32_t* positions, int32_t sampleCount,
+                                               int32_t stepSize, int32_t i10, int32_t i19, char* riseTime,
+                                               char* peakTime, char* naturalFrequency, char* overshoot,
+                                               char* dampingRatio, char* settlingTime) {
+  return m_fn->CalculateStepStatistics(positions, sampleCount, stepSize, i10, i19, riseTime, peakTime,
+                                       naturalFrequency, overshoot, dampingRatio, settlingTime);
+}
+int32_t DriverBinding::DifferentiateTheData(int32_t* data, int32_t sampleCount, int32_t i10, int32_t i19,
+                                            int32_t* smallest, int32_t* largest) {
+  return m_fn->DifferentiateTheData(data, sampleCount, i10, i19, smallest, largest);
 }
 
 }  // namespace kelvane::link

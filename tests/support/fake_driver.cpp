@@ -247,4 +247,123 @@ int32_t FakeDriver::ConvertToHex(int32_t value, char* buffer, int32_t capacity) 
   return copyOut(text, buffer, capacity);
 }
 
+int32_t FakeDriver::DrvConfigurationProblems(char* buffer, int32_t capacity) {
+  record("DrvConfigurationProblems");
+  if (buffer == nullptr || capacity < 1) return -1;
+  return copyOut(configurationProblems, buffer, capacity);
+}
+
+int32_t FakeDriver::VexaLastError(int32_t device) {
+  record("VexaLastError " + std::to_string(device));
+  return dead ? -1 : lastError;
+}
+
+namespace {
+std::string joined(std::initializer_list<long long> values) {
+  std::string text;
+  for (long long value : values) text += " " + std::to_string(value);
+  return text;
+}
+}  // namespace
+
+int32_t FakeDriver::DoAPositionLoopStep(int32_t device, int32_t motor, int32_t sizeCounts, int16_t timeMs,
+                                        int32_t bidirectional) {
+  record("DoAPositionLoopStep" + joined({device, motor, sizeCounts, timeMs, bidirectional}));
+  return routineResult;
+}
+
+int32_t FakeDriver::DoAParabolicMove(int32_t device, int32_t motor, int32_t sizeCounts, int16_t timeMs,
+                                     int32_t bidirectional) {
+  record("DoAParabolicMove" + joined({device, motor, sizeCounts, timeMs, bidirectional}));
+  return routineResult;
+}
+
+int32_t FakeDriver::DoAGantryPositionLoopStep(int32_t device, int32_t motor, int32_t secondMotor,
+                                              int32_t sizeCounts, int16_t timeMs, int32_t bidirectional) {
+  record("DoAGantryPositionLoopStep" +
+         joined({device, motor, secondMotor, sizeCounts, timeMs, bidirectional}));
+  return routineResult;
+}
+
+int32_t FakeDriver::DoAGantryParabolicMove(int32_t device, int32_t motor, int32_t secondMotor,
+                                           int32_t sizeCounts, int16_t timeMs, int32_t bidirectional) {
+  record("DoAGantryParabolicMove" + joined({device, motor, secondMotor, sizeCounts, timeMs, bidirectional}));
+  return routineResult;
+}
+
+int32_t FakeDriver::DownloadOpenLoopTestProgramForVEXA1(int32_t device, int32_t motor,
+                                                        int16_t magnitudePercent, int16_t timeMs,
+                                                        int16_t repetitions, int32_t reserved1,
+                                                        int32_t reserved2) {
+  record("DownloadOpenLoopTestProgramForVEXA1" +
+         joined({device, motor, magnitudePercent, timeMs, repetitions, reserved1, reserved2}));
+  return routineResult;
+}
+
+int16_t FakeDriver::DownloadCurrentSixStepTestProgram(int32_t device, int32_t motor, float magnitudePercent,
+                                                      int32_t reserved1, int32_t reserved2) {
+  std::ostringstream call;
+  call << "DownloadCurrentSixStepTestProgram " << device << " " << motor << " " << magnitudePercent << " "
+       << reserved1 << " " << reserved2;
+  record(call.str());
+  return static_cast<int16_t>(routineResult);
+}
+
+int16_t FakeDriver::ReadResultsFromSixStepTest(int32_t device, int32_t* steps, int32_t reserved) {
+  record("ReadResultsFromSixStepTest" + joined({device, reserved}));
+  if (steps != nullptr) std::copy(sixStepResults.begin(), sixStepResults.end(), steps);
+  return static_cast<int16_t>(routineResult);
+}
+
+int32_t FakeDriver::DownloadAutoTuningPLC(int32_t device, int32_t motor, int32_t torqueMode, int32_t noJog) {
+  record("DownloadAutoTuningPLC" + joined({device, motor, torqueMode, noJog}));
+  return routineResult;
+}
+
+int32_t FakeDriver::DownloadGantryAutoTuningPLCP1(int32_t device, int32_t motor, int32_t secondMotor,
+                                                  int32_t torqueMode, int32_t noJog) {
+  record("DownloadGantryAutoTuningPLCP1" + joined({device, motor, secondMotor, torqueMode, noJog}));
+  return routineResult;
+}
+
+int32_t FakeDriver::VexaCollectGatherData(int32_t device, int32_t* sourceCount, int32_t* sampleCount) {
+  record("VexaCollectGatherData " + std::to_string(device));
+  if (dead) return -1;
+  const int32_t samples = gatherSources.empty() ? 0 : static_cast<int32_t>(gatherSources.front().size());
+  if (sourceCount != nullptr) *sourceCount = static_cast<int32_t>(gatherSources.size());
+  if (sampleCount != nullptr) *sampleCount = samples;
+  return samples;
+}
+
+int32_t FakeDriver::VexaGetGatherSamples(int32_t device, int32_t sourceIndex, int32_t* sampleCount,
+                                         double* firstElement, int32_t totalCount) {
+  record("VexaGetGatherSamples" + joined({device, sourceIndex, totalCount}));
+  if (sourceIndex < 0 || sourceIndex >= static_cast<int32_t>(gatherSources.size()) ||
+      sampleCount == nullptr || firstElement == nullptr) {
+    return -1;
+  }
+  const auto& source = gatherSources[static_cast<size_t>(sourceIndex)];
+  const int32_t count = std::min<int32_t>(*sampleCount, static_cast<int32_t>(source.size()));
+  std::copy(source.begin(), source.begin() + count, firstElement);
+  *sampleCount = count;
+  return count;
+}
+
+int32_t FakeDriver::CalculateStepStatistics(const int32_t*, int32_t sampleCount, int32_t stepSize,
+                                            int32_t i10, int32_t i19, char* riseTime, char* peakTime,
+                                            char* naturalFrequency, char* overshoot, char* dampingRatio,
+                                            char* settlingTime) {
+  record("CalculateStepStatistics" + joined({sampleCount, stepSize, i10, i19}));
+  for (char* text : {riseTime, peakTime, naturalFrequency, overshoot, dampingRatio, settlingTime}) {
+    if (text != nullptr) copyOut(std::string(20, ' '), text, 21);
+  }
+  return routineResult;
+}
+
+int32_t FakeDriver::DifferentiateTheData(int32_t*, int32_t sampleCount, int32_t i10, int32_t i19, int32_t*,
+                                         int32_t*) {
+  record("DifferentiateTheData" + joined({sampleCount, i10, i19}));
+  return sampleCount;
+}
+
 }  // namespace kelvane::testing
