@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string_view>
 
 #include "controller_impl.h"
@@ -20,16 +21,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t end = input.find('\n', start);
     if (end == std::string_view::npos) end = input.size();
     const std::string_view line = input.substr(start, end - start);
-    const Variables before = impl.state.variables;
     ParseState probe = impl.parseState;
     const bool controlCharacter = line.size() == 1 && static_cast<unsigned char>(line[0]) < 32;
     const bool malformed = !controlCharacter && parseLine(line, probe).error != 0;
+    const auto before = malformed ? std::make_unique<Variables>(impl.state.variables) : nullptr;
     const Reply reply = c.execute(line);
     // A line that does not parse is refused as a whole and changes nothing. (A command refused while it runs
     // stops its line there; what ran before it stays, as on the controller.)
-    if (malformed &&
-        (reply.ok() || before.i != impl.state.variables.i || before.p != impl.state.variables.p ||
-         before.m != impl.state.variables.m || before.mDefinition != impl.state.variables.mDefinition)) {
+    if (before &&
+        (reply.ok() || before->i != impl.state.variables.i || before->p != impl.state.variables.p ||
+         before->m != impl.state.variables.m || before->mDefinition != impl.state.variables.mDefinition)) {
       std::abort();
     }
     c.advance(3);
