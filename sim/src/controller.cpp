@@ -21,6 +21,7 @@ void Controller::Impl::advance(std::int64_t cycles) {
     motion.servoCycle();
     gatherer.sample();
     programs.scan(state);
+    for (const std::string& line : programs.takeCommands()) runProgramCommand(line);
   }
 }
 
@@ -34,6 +35,7 @@ void Controller::Impl::reset(bool factory) {
   gatherer.reset();
   programs.stopAll();
   parseState = {};
+  programParseState = {};
   if (programs.openBuffer().kind != BufferId::Kind::None) {
     std::string ignored;
     programs.close(ignored);

@@ -32,13 +32,15 @@ struct Controller::Impl {
   MotionSystem motion{state};
   Gatherer gatherer{state, motion};
   Programs programs;
-  ParseState parseState;       // the addressed motor and the open buffer
-  double feedPercent = 100.0;  // % time base
+  ParseState parseState;         // the addressed motor and the open buffer
+  ParseState programParseState;  // the addressed motor of the lines programs send with CMD
+  double feedPercent = 100.0;    // % time base
   std::int64_t cycleCount = 0;
   std::optional<std::vector<std::string>> savedSetup;  // the last SAVE when no file is configured
 
  private:
   void run(const Command& cmd, Reply& reply);
+  void runProgramCommand(std::string_view line);
   void runMotor(const Command& cmd, Reply& reply);
   void runGather(const Command& cmd, Reply& reply);
   void query(const Command& cmd, Reply& reply);

@@ -63,6 +63,35 @@ Reply Controller::Impl::execute(std::string_view line) {
   return reply;
 }
 
+void Controller::Impl::runProgramCommand(std::string_view line) {
+  if (line.size() > kMaxLineLength || !printable(line)) return;
+  ParseState ps = programParseState;
+  const ParseResult parsed = parseLine(line, ps);
+  if (parsed.error) return;
+  using T = Command::Type;
+  for (const Command& cmd : parsed.commands) {
+    switch (cmd.type) {
+      case T::Open:
+      case T::Clear:
+      case T::Close:
+      case T::ProgramLine:
+      case T::ProgramText:
+      case T::Save:
+      case T::Reset:
+      case T::FactoryReset:
+        return;  // editing buffers, saving and resetting belong to the host, never to a running program
+      default:
+        break;
+    }
+  }
+  programParseState.addressedMotor = ps.addressedMotor;
+  Reply ignored;
+  for (const Command& cmd : parsed.commands) {
+    run(cmd, ignored);
+    if (ignored.error) return;
+  }
+}
+
 void Controller::Impl::control(char c, Reply& reply) {
   switch (c) {
     case kAbort:

@@ -20,6 +20,7 @@ void Programs::clearOpenBuffer() {
     p.lines.clear();
     p.code.clear();
     p.expressions.clear();
+    p.commands.clear();
   } else if (m_open.kind == BufferId::Kind::Motion) {
     m_motion[m_open.number].clear();
   }
@@ -79,6 +80,7 @@ void Programs::stopAll() {
 int Programs::compile(Plc& p, std::string& message) {
   p.code.clear();
   p.expressions.clear();
+  p.commands.clear();
   p.compiled = false;
   struct Open {
     Statement::Kind kind;
@@ -134,6 +136,12 @@ int Programs::compile(Plc& p, std::string& message) {
           p.code.push_back(in);
           p.code[blocks.back().instruction].jump = static_cast<int>(p.code.size());
           blocks.pop_back();
+          break;
+        case Statement::Kind::Command:
+          in.op = Instruction::Op::Command;
+          in.expression = static_cast<int>(p.commands.size());
+          p.commands.push_back(st.text);
+          p.code.push_back(in);
           break;
         case Statement::Kind::Enable:
         case Statement::Kind::Disable:
@@ -194,6 +202,12 @@ void Programs::run(MachineState& state, int n) {
         enable(mask);
         break;
       }
+      case Instruction::Op::Command:
+        if (m_commands.size() < kMaxPendingCommands) {
+          m_commands.push_back(p.commands[static_cast<std::size_t>(in.expression)]);
+        }
+        ++p.pc;
+        break;
       case Instruction::Op::Disable:
         ++p.pc;
         disable(in.plcMask);

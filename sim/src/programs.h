@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "machine_state.h"
@@ -18,6 +19,8 @@ constexpr int kPlcCount = 32;
 constexpr int kMaxMotionProgram = 32767;
 // Instructions one PLC may run in one scan before it yields; keeps a runaway program from hanging the clock.
 constexpr int kScanBudget = 10000;
+// CMD lines waiting to run; a program issuing more in one servo cycle loses the excess.
+constexpr std::size_t kMaxPendingCommands = 64;
 
 struct ProgramLine {
   std::string text;
@@ -25,10 +28,10 @@ struct ProgramLine {
 };
 
 struct Instruction {
-  enum class Op : std::uint8_t { Assign, JumpIfFalse, Jump, EndWhile, Enable, Disable };
+  enum class Op : std::uint8_t { Assign, JumpIfFalse, Jump, EndWhile, Enable, Disable, Command };
   Op op = Op::Assign;
   VarRef target;
-  int expression = -1;  // index into Plc::expressions
+  int expression = -1;  // index into Plc::expressions; Command: index into Plc::commands
   int jump = 0;         // JumpIfFalse / Jump / EndWhile target
   std::uint32_t plcMask = 0;
 };
@@ -37,7 +40,8 @@ struct Plc {
   std::vector<ProgramLine> lines;
   std::vector<Instruction> code;
   std::vector<Expression> expressions;
-  bool compiled = true;  // an empty buffer is a valid (empty) program
+  std::vector<std::string> commands;  // texts of CMD statements
+  bool compiled = true;               // an empty buffer is a valid (empty) program
   bool enabled = false;
   std::size_t pc = 0;
 };
@@ -71,6 +75,9 @@ class Programs {
 
   // One scan of every enabled PLC. I5 decides which run: bit 0 PLC 0, bit 1 PLCs 1..31.
   void scan(MachineState& state);
+  // The command lines CMD statements issued during the last scans, oldest first; the controller runs them
+  // after the scan, so a command never changes a program while it runs.
+  std::vector<std::string> takeCommands() { return std::exchange(m_commands, {}); }
 
  private:
   static int compile(Plc& plc, std::string& message);
@@ -79,6 +86,7 @@ class Programs {
   std::array<Plc, kPlcCount> m_plcs{};
   std::map<int, std::vector<std::string>> m_motion;
   BufferId m_open;
+  std::vector<std::string> m_commands;
 };
 
 }  // namespace kelvane::sim

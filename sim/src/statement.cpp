@@ -22,6 +22,27 @@ std::optional<Statement> condition(Scanner& s, Statement::Kind kind, int& error)
   return st;
 }
 
+// CMD "#1K": an online command line run by the program; the text between the quotes is checked when the
+// program runs.
+std::optional<Statement> command(Scanner& s, int& error) {
+  if (!s.accept('"')) {
+    error = error::kSyntax;
+    return std::nullopt;
+  }
+  const std::string_view text = s.text();
+  const std::size_t start = s.position();
+  const std::size_t end = text.find('"', start);
+  if (end == std::string_view::npos || end == start) {
+    error = error::kSyntax;
+    return std::nullopt;
+  }
+  s.setPosition(end + 1);
+  Statement st;
+  st.kind = Statement::Kind::Command;
+  st.text = std::string(text.substr(start, end - start));
+  return st;
+}
+
 std::optional<Statement> simple(Statement::Kind kind) {
   Statement st;
   st.kind = kind;
@@ -87,6 +108,7 @@ std::optional<Statement> parseStatement(Scanner& s, int& error) {
     return std::nullopt;
   }
   if (s.acceptWord("ELSE")) return simple(Statement::Kind::Else);
+  if (s.acceptWord("CMD")) return command(s, error);
   if (s.acceptWord("WHILE")) return condition(s, Statement::Kind::While, error);
   if (s.acceptWord("IF")) return condition(s, Statement::Kind::If, error);
   for (const auto& [word, kind] : {std::pair{"ENABLE", Statement::Kind::Enable},

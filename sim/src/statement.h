@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "expression.h"
@@ -12,11 +13,12 @@
 namespace kelvane::sim {
 
 struct Statement {
-  enum class Kind : std::uint8_t { Assign, If, Else, EndIf, While, EndWhile, Enable, Disable };
+  enum class Kind : std::uint8_t { Assign, If, Else, EndIf, While, EndWhile, Enable, Disable, Command };
   Kind kind = Kind::Assign;
   VarRef target;              // Assign
   Expression expression;      // Assign: the value; If / While: the condition
   std::uint32_t plcMask = 0;  // Enable / Disable: bit n = PLC n
+  std::string text;           // Command: the online command line CMD "..." sends
 };
 
 // Parses one statement at the scanner's position. Returns nothing without consuming when the text there is
