@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest/QTest>
@@ -31,6 +32,19 @@ TEST_P(TroubleTexts, EmptyTextsKeepTheDesignTexts) {
   EXPECT_EQ(window.findChild<QLabel*>("TroubleMessage")->text(), c.shownMessage);
   for (int n = 0; n < 3; ++n) {
     EXPECT_EQ(window.findChild<QLabel*>(QString("ChoiceText%1").arg(n + 1))->text(), c.shownChoices[n]) << n;
+  }
+  window.show();
+  for (QLabel* label : window.findChildren<QLabel*>()) {
+    if (label->wordWrap()) {
+      EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->objectName().toStdString();
+    }
+  }
+  if (const QByteArray folder = qgetenv("KELVANE_SCREENSHOT_DIR"); !folder.isEmpty()) {
+    // One picture per table row: the test's own name ends with the row number.
+    const QString name =
+        QString("trouble_%1.png")
+            .arg(QString(::testing::UnitTest::GetInstance()->current_test_info()->name()).section('/', -1));
+    window.grab().save(QDir(QString::fromUtf8(folder)).filePath(name));
   }
 }
 
@@ -95,6 +109,9 @@ TEST(BusyNotice, IsUpOnTopWithTheHourglassUntilHidden) {
   ASSERT_NE(QApplication::overrideCursor(), nullptr);
   EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
 
+  if (const QByteArray folder = qgetenv("KELVANE_SCREENSHOT_DIR"); !folder.isEmpty()) {
+    notice->grab().save(QDir(QString::fromUtf8(folder)).filePath("busy_notice.png"));
+  }
   dialogs.HideBusyNotice();
   EXPECT_EQ(dialogs.busyNotice(), nullptr);
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
