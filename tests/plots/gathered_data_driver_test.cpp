@@ -93,7 +93,9 @@ TEST_F(DriverGatherTest, WhatTheDriverCannotDeliverIsNotUploaded) {
     GatheredData data;
     EXPECT_EQ(UploadGatheredData(data, reader, dialogs), c.uploads) << c.name;
     // A sample the driver did not hand out reads 0, never left-over memory.
-    if (c.uploads) EXPECT_EQ(data.source(1).raw, (std::vector<double>{7, 0})) << c.name;
+    if (c.uploads) {
+      EXPECT_EQ(data.source(1).raw, (std::vector<double>{7, 0})) << c.name;
+    }
   }
 }
 

@@ -91,8 +91,8 @@ TEST_F(PlotFormTest, AReversedDirectionBlinksTheWarningAndBeepsEachTimeItComesUp
   auto* timer = child<QTimer>("WarningTimer");
   ASSERT_TRUE(timer->isActive());
   timer->setInterval(5);
-  QTest::qWaitFor([&] { return !child<QLabel>("WarningTxt")->isVisibleTo(form.get()); }, 1000);
-  QTest::qWaitFor([&] { return child<QLabel>("WarningTxt")->isVisibleTo(form.get()); }, 1000);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !child<QLabel>("WarningTxt")->isVisibleTo(form.get()); }, 1000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return child<QLabel>("WarningTxt")->isVisibleTo(form.get()); }, 1000));
   EXPECT_GE(beeps(), 6);
 
   QTest::mouseClick(child<QPushButton>("CloseButton"), Qt::LeftButton);

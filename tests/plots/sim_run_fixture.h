@@ -21,12 +21,16 @@ using namespace commissioning;
 // A port straight onto the simulator's interpreter.
 class SimPort : public driver::CommandPort {
  public:
-  explicit SimPort(const std::string& plantFile)
-      : m_controller(sim::ControllerConfig{.plantFile = plantFile}) {}
+  explicit SimPort(const std::string& plantFile) : m_controller(configWith(plantFile)) {}
   std::optional<std::vector<std::string>> exchange(std::string_view line) override {
     auto reply = m_controller.execute(line);
     if (!reply.ok()) return std::nullopt;
     return std::move(reply.lines);
+  }
+  static sim::ControllerConfig configWith(const std::string& plantFile) {
+    sim::ControllerConfig config;
+    config.plantFile = plantFile;
+    return config;
   }
   double value(const std::string& query) {
     const auto reply = m_controller.execute(query);
