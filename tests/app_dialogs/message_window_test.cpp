@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QtTest/QTest>
+#include <ostream>
 
 #include "app/dialogs/qt_dialogs.h"
 #include "gui_fixture.h"
@@ -31,6 +32,12 @@ struct StyleCase {
   bool yesNo;
   bool dontShowBox;
 };
+
+// Readable test names in the listing.
+void PrintTo(const StyleCase& c, std::ostream* out) {
+  std::ostream& os = *out;
+  os << "style " << c.style;
+}
 
 class MessageWindowStyles : public ::testing::TestWithParam<StyleCase> {
  protected:
@@ -93,6 +100,12 @@ struct AnswerCase {
   const char* button;
   int code;
 };
+
+// Readable test names in the listing.
+void PrintTo(const AnswerCase& c, std::ostream* out) {
+  std::ostream& os = *out;
+  os << "style " << c.style << " " << c.button;
+}
 
 class MessageAnswers : public ::testing::TestWithParam<AnswerCase> {};
 

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest/QTest>
+#include <ostream>
 
 #include "app/dialogs/qt_dialogs.h"
 #include "app/dialogs/trouble_window.h"
@@ -21,6 +22,13 @@ struct TroubleCase {
   const char* shownMessage;
   const char* shownChoices[3];
 };
+
+// Readable test names in the listing.
+void PrintTo(const TroubleCase& c, std::ostream* out) {
+  std::ostream& os = *out;
+  os << "message \"" << c.message << "\", choices \"" << c.choices[0] << "\" \"" << c.choices[1] << "\" \""
+     << c.choices[2] << "\"";
+}
 
 class TroubleTexts : public ::testing::TestWithParam<TroubleCase> {};
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace kelvane::link {
@@ -43,6 +44,12 @@ struct SeparatorCase {
   const char* comma;  // CommaDecimal
 };
 
+// Readable test names in the listing.
+void PrintTo(const SeparatorCase& c, std::ostream* out) {
+  std::ostream& os = *out;
+  os << "\"" << c.text << "\"";
+}
+
 class DecimalSeparators : public ::testing::TestWithParam<SeparatorCase> {};
 
 TEST_P(DecimalSeparators, OnlyTheFirstIsReplaced) {
@@ -61,6 +68,12 @@ struct NumberCase {
   const char* reply;
   double value;
 };
+
+// Readable test names in the listing.
+void PrintTo(const NumberCase& c, std::ostream* out) {
+  std::ostream& os = *out;
+  os << "\"" << c.reply << "\"";
+}
 
 class ReplyNumbers : public ::testing::TestWithParam<NumberCase> {};
 

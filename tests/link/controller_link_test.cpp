@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,12 @@ struct AmpCase {
   Commands commands;
 };
 
+// Readable test names in the listing.
+void PrintTo(const AmpCase& c, std::ostream* out) {
+  std::ostream& os = *out;
+  os << c.name;
+}
+
 class AmpFaultCheck : public LinkTest, public ::testing::WithParamInterface<AmpCase> {};
 
 TEST_P(AmpFaultCheck, EnablesOnlyADisabledAmplifierAndRestoresIx00) {
@@ -148,6 +155,12 @@ struct WaitCase {
   int64_t startMs;
   int64_t killAtMs;
 };
+
+// Readable test names in the listing.
+void PrintTo(const WaitCase& c, std::ostream* out) {
+  std::ostream& os = *out;
+  os << "start " << c.startMs << " ms";
+}
 
 class EnableWait : public ::testing::TestWithParam<WaitCase> {};
 
@@ -193,6 +206,12 @@ struct LimitCase {
   bool negative;
   std::string text;  // "" = no message
 };
+
+// Readable test names in the listing.
+void PrintTo(const LimitCase& c, std::ostream* out) {
+  std::ostream& os = *out;
+  os << (c.gantry ? "gantry" : "motor") << " +" << c.positive << " -" << c.negative;
+}
 
 class LimitCheck : public LinkTest, public ::testing::WithParamInterface<LimitCase> {};
 
@@ -255,6 +274,12 @@ struct FlagCase {
   int result;
   const char* text;  // nullptr = no message
 };
+
+// Readable test names in the listing.
+void PrintTo(const FlagCase& c, std::ostream* out) {
+  std::ostream& os = *out;
+  os << "M31=" << c.m31 << " M32=" << c.m32 << " M43=" << c.m43;
+}
 
 class StatusFlags : public LinkTest, public ::testing::WithParamInterface<FlagCase> {};
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace kelvane::link {
 namespace {
 
@@ -11,6 +13,12 @@ struct LookCase {
   bool yesNo;
   bool dontShowBox;
 };
+
+// Readable test names in the listing.
+void PrintTo(const LookCase& c, std::ostream* out) {
+  std::ostream& os = *out;
+  os << "style " << c.style;
+}
 
 class MessageLooks : public ::testing::TestWithParam<LookCase> {};
 
