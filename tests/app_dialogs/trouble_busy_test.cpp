@@ -126,6 +126,21 @@ TEST(BusyNotice, IsUpOnTopWithTheHourglassUntilHidden) {
   EXPECT_EQ(dialogs.cursor(), link::MouseCursor::Default);
 }
 
+TEST(BusyNotice, StepsAsideForAQuestionAndComesBack) {
+  application();
+  QtDialogs dialogs;
+  dialogs.ShowBusyNotice("Please wait", "Tuning...");
+  bool noticeVisibleDuringQuestion = true;
+  whenModalShows([&](QWidget* window) {
+    noticeVisibleDuringQuestion = dialogs.busyNotice()->isVisible();
+    QTest::mouseClick(window->findChild<QPushButton*>("YesButton"), Qt::LeftButton);
+  });
+  EXPECT_EQ(dialogs.ShowMessage("Continue?", "Notice", 4), 6);
+  EXPECT_FALSE(noticeVisibleDuringQuestion);
+  EXPECT_TRUE(dialogs.busyNotice()->isVisible());
+  dialogs.HideBusyNotice();
+}
+
 TEST(Cursor, ArrowAndBusyReplaceEachOtherAndDefaultRestores) {
   application();
   QtDialogs dialogs;

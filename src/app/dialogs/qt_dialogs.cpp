@@ -37,6 +37,26 @@ StandardAnswer fromButton(int button) {
       return StandardAnswer::Cancel;
   }
 }
+// The busy notice stays above every window; a question asked while it is up would be hidden behind it, so it
+// steps aside until the question is answered.
+class BusyNoticeAside {
+ public:
+  explicit BusyNoticeAside(QWidget* notice) : m_notice(notice) {
+    if (m_notice && m_notice->isVisible()) {
+      m_notice->hide();
+    } else {
+      m_notice = nullptr;
+    }
+  }
+  ~BusyNoticeAside() {
+    if (m_notice) m_notice->show();
+  }
+  BusyNoticeAside(const BusyNoticeAside&) = delete;
+  BusyNoticeAside& operator=(const BusyNoticeAside&) = delete;
+
+ private:
+  QPointer<QWidget> m_notice;
+};
 }  // namespace
 
 QtDialogs::QtDialogs(QWidget* parent) : m_parent(parent) {
@@ -52,6 +72,7 @@ QtDialogs::~QtDialogs() {
 }
 
 int QtDialogs::ShowMessage(const std::string& text, const std::string& title, int style) {
+  BusyNoticeAside aside(m_busy.data());
   MessageWindow window(q(text), q(title), style, m_parent);
   window.setDontShowListener([this](bool ticked) { setDontShowAgain(ticked); });
   return window.ask();
@@ -79,33 +100,39 @@ QWidget* QtDialogs::busyNotice() const {
 int QtDialogs::AskTroubleChoice(const std::string& title, const std::string& message,
                                 const std::string& choice1, const std::string& choice2,
                                 const std::string& choice3) {
+  BusyNoticeAside aside(m_busy.data());
   TroubleWindow window(q(title), q(message), q(choice1), q(choice2), q(choice3), m_parent);
   beep();
   return window.ask();
 }
 
 void QtDialogs::showStandardMessage(const std::string& title, const std::string& text) {
+  BusyNoticeAside aside(m_busy.data());
   QMessageBox::information(m_parent, q(title), q(text));
 }
 
 StandardAnswer QtDialogs::askYesNo(const std::string& title, const std::string& text) {
+  BusyNoticeAside aside(m_busy.data());
   return fromButton(QMessageBox::question(m_parent, q(title), q(text), QMessageBox::Yes | QMessageBox::No,
                                           QMessageBox::Yes));
 }
 
 StandardAnswer QtDialogs::askYesNoCancel(const std::string& title, const std::string& text) {
+  BusyNoticeAside aside(m_busy.data());
   return fromButton(QMessageBox::question(m_parent, q(title), q(text),
                                           QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
                                           QMessageBox::Yes));
 }
 
 StandardAnswer QtDialogs::askOkCancel(const std::string& title, const std::string& text) {
+  BusyNoticeAside aside(m_busy.data());
   return fromButton(QMessageBox::question(m_parent, q(title), q(text), QMessageBox::Ok | QMessageBox::Cancel,
                                           QMessageBox::Ok));
 }
 
 std::optional<std::string> QtDialogs::askSaveFileName(const std::string& title, const std::string& filter,
                                                       const std::string& defaultName) {
+  BusyNoticeAside aside(m_busy.data());
   // QFileDialog asks before overwriting an existing file.
   const QString chosen = QFileDialog::getSaveFileName(m_parent, q(title), q(defaultName), q(filter));
   if (chosen.isEmpty()) return std::nullopt;
@@ -114,6 +141,7 @@ std::optional<std::string> QtDialogs::askSaveFileName(const std::string& title, 
 
 std::optional<int> QtDialogs::chooseFromList(const std::string& title, const std::string& prompt,
                                              const std::vector<std::string>& items) {
+  BusyNoticeAside aside(m_busy.data());
   QStringList list;
   for (const std::string& item : items) list << q(item);
   bool ok = false;
