@@ -5,9 +5,11 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "support/vexalink_library.h"
 
@@ -97,6 +99,11 @@ TEST(BuiltInSimulator, StatusCallsAgreeWithTheDownloadedDefinitions) {
     const std::string reply = responseOf(0, "M" + std::to_string(motor) + suffix);
     return reply == "1\r" ? 1 : 0;
   };
+  // The status word follows at the next servo cycle of the real-time clock.
+  for (int tries = 0; tries < 200 && lib.VexaAmpEnabled(0, 0) == 0; ++tries)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(lib.VexaAmpEnabled(0, 0), 1);
+  EXPECT_EQ(lib.VexaAmpEnabled(0, 1), 0);
   for (int motor = 1; motor <= 8; ++motor) {
     SCOPED_TRACE(motor);
     EXPECT_EQ(lib.VexaAmpEnabled(0, motor - 1), flag(motor, "14"));
