@@ -39,8 +39,12 @@ std::optional<std::int32_t> feedbackAddress(PortSession& session, int motor) {
   return static_cast<std::int32_t>(*address);
 }
 
-int download(PortSession& session, const std::vector<std::string>& lines) {
-  return session.sendAll(lines) ? VEXA_ROUTINE_STARTED : VEXA_ROUTINE_REFUSED;
+// Sends a program. When a line is refused the open buffer is closed and emptied, so that neither a half
+// program nor the caller's next commands end up in PLC 31.
+int download(CommandPort& port, PortSession& session, const std::vector<std::string>& lines) {
+  if (session.sendAll(lines)) return VEXA_ROUTINE_STARTED;
+  for (const char* line : {"CLOSE", "OPEN PLC 31 CLEAR", "CLOSE"}) port.exchange(line);
+  return VEXA_ROUTINE_REFUSED;
 }
 
 }  // namespace
@@ -53,7 +57,7 @@ int startClosedLoopMove(CommandPort& port, const MoveArguments& a) {
   const auto facts = readFacts(session);
   if (!facts) return VEXA_ROUTINE_REFUSED;
   const ClosedLoopMove move{a.motor, a.secondMotor, a.sizeCts, a.timeMs, a.bidirectional, a.parabolic};
-  return download(session, closedLoopMoveProgram(move, *facts));
+  return download(port, session, closedLoopMoveProgram(move, *facts));
 }
 
 int startOpenLoopTest(CommandPort& port, int motor, int magnitudePercent, int timeMs, int repetitions) {
@@ -64,7 +68,7 @@ int startOpenLoopTest(CommandPort& port, int motor, int magnitudePercent, int ti
   const auto facts = readFacts(session);
   const auto commutation = session.number("I" + motorText(motor) + "01");
   if (!facts || !commutation) return VEXA_ROUTINE_REFUSED;
-  return download(session,
+  return download(port, session,
                   openLoopProgram({motor, magnitudePercent, timeMs, repetitions, *commutation != 0}, *facts));
 }
 
@@ -75,7 +79,7 @@ int startSixStepTest(CommandPort& port, int motor, double magnitudePercent) {
   const auto facts = readFacts(session);
   const auto address = feedbackAddress(session, motor);
   if (!facts || !address) return VEXA_ROUTINE_REFUSED;
-  return download(session, sixStepProgram({motor, magnitudePercent, *address}, *facts));
+  return download(port, session, sixStepProgram({motor, magnitudePercent, *address}, *facts));
 }
 
 int readSixStepResults(CommandPort& port, std::int32_t* steps) {
@@ -101,7 +105,7 @@ int downloadAutoTuning(CommandPort& port, int motor, int secondMotor, bool torqu
   PortSession session(port);
   const auto facts = readFacts(session);
   if (!facts) return VEXA_ROUTINE_REFUSED;
-  return download(session, autoTuningProgram({motor, secondMotor, torqueMode, noJog}, *facts));
+  return download(port, session, autoTuningProgram({motor, secondMotor, torqueMode, noJog}, *facts));
 }
 
 }  // namespace kelvane::driver

@@ -11,6 +11,8 @@ namespace {
 constexpr double kI10PerMs = 8388608.0;
 constexpr double kFullOutput = 32767.0;  // [output units]
 constexpr int kServoCounterWrap = 16777216;
+// Gathering ends with the test, after the scan that reaches the end (that cycle's sample is the last).
+constexpr const char* kEndGathering = "CMD \"ENDG\"";
 
 std::string num(double v) {
   char b[32];
@@ -62,6 +64,11 @@ class PlcText {
  private:
   std::vector<std::string> m_lines;
 };
+
+// An on-line command run by the program when the statement is reached.
+std::string command(const std::string& line) {
+  return "CMD \"" + line + "\"";
+}
 
 void append(std::vector<std::string>& to, const std::vector<std::string>& lines) {
   to.insert(to.end(), lines.begin(), lines.end());
@@ -183,6 +190,7 @@ std::vector<std::string> closedLoopMoveProgram(const ClosedLoopMove& move, const
     plc.add("IF (P1002>P1003-1)");
     plc.add("P1008=0");
     command(plc);
+    plc.add(kEndGathering);
     plc.finish();
     plc.add("ENDIF");
     plc.add("ENDIF");
@@ -197,6 +205,7 @@ std::vector<std::string> closedLoopMoveProgram(const ClosedLoopMove& move, const
     plc.add("P1000=2");
     plc.add("P1001=P1001+P1003");
   } else {
+    plc.add(kEndGathering);
     plc.finish();
   }
   plc.add("ENDIF");
@@ -241,9 +250,9 @@ std::vector<std::string> openLoopProgram(const OpenLoopTest& test, const Control
   auto flip = [&](PlcText& plc) {
     if (!test.commutated) return;
     plc.add("IF (P1008>0)");
-    plc.add(motor + "O" + std::to_string(test.magnitudePercent));
+    plc.add(command(motor + "O" + std::to_string(test.magnitudePercent)));
     plc.add("ELSE");
-    plc.add(motor + "O-" + std::to_string(test.magnitudePercent));
+    plc.add(command(motor + "O-" + std::to_string(test.magnitudePercent)));
     plc.add("ENDIF");
   };
 
@@ -258,7 +267,8 @@ std::vector<std::string> openLoopProgram(const OpenLoopTest& test, const Control
   plc.add("P1008=0-P1008");
   flip(plc);
   plc.add("ELSE");
-  plc.add(test.commutated ? motor + "O0" : "M1001=P1006");
+  plc.add(test.commutated ? command(motor + "O0") : "M1001=P1006");
+  plc.add(kEndGathering);
   plc.finish();
   plc.add("ENDIF");
   plc.add("ENDIF");
@@ -386,6 +396,12 @@ std::vector<std::string> autoTuningProgram(const AutoTuningPlc& a, const Control
   PlcText plc;
   plc.open();
   plc.elapsed();
+  plc.add("IF (P1000=4)");  // at the start: let the loop settle so the next run starts from rest
+  plc.add("IF (P1002>" + backMinimum + "-1)");
+  plc.add("P1019=0");
+  plc.finish();
+  plc.add("ENDIF");
+  plc.add("ENDIF");
   plc.add("IF (P1000=3)");  // back to the start along a smooth path, in closed loop
   plc.add("IF (P1002<P1003)");
   plc.add("P1007=P1002/P1003");
@@ -394,8 +410,8 @@ std::vector<std::string> autoTuningProgram(const AutoTuningPlc& a, const Control
   plc.add("ELSE");
   plc.add("P1008=0");
   commandBack(plc);
-  plc.add("P1019=0");
-  plc.finish();
+  plc.add("P1001=M1000");
+  plc.add("P1000=4");
   plc.add("ENDIF");
   plc.add("ENDIF");
   plc.add("IF (P1000=2)");  // stopping the motor
@@ -410,8 +426,8 @@ std::vector<std::string> autoTuningProgram(const AutoTuningPlc& a, const Control
     plc.add("P1019=0");
     plc.finish();
   } else {
-    plc.add("#" + std::to_string(m) + "J/");
-    if (gantry) plc.add("#" + std::to_string(a.secondMotor) + "J/");
+    plc.add(command("#" + std::to_string(m) + "J/"));
+    if (gantry) plc.add(command("#" + std::to_string(a.secondMotor) + "J/"));
     plc.add("P1004=M1016");
     plc.add("P1011=M1017-M1016");
     if (gantry) plc.add("P1014=M1007-P1005");
@@ -424,7 +440,7 @@ std::vector<std::string> autoTuningProgram(const AutoTuningPlc& a, const Control
   plc.add("IF (P1000=1)");  // excitation: until the time is up or the travel reached
   plc.add("P1010=M1017-M1016");
   plc.add("IF (P1002>P1013-1 OR ABS(P1010)>P1023-1)");
-  plc.add("ENDG");
+  plc.add(command("ENDG"));
   setOffsets(plc, a.torqueMode ? "-P1020" : "");
   plc.add("P1012=P1002");
   plc.add("P1021=P1002*I10/8388608");
@@ -442,7 +458,7 @@ std::vector<std::string> autoTuningProgram(const AutoTuningPlc& a, const Control
     plc.add("P1005=M1007");
   }
   setOffsets(plc, "+P1020");
-  plc.add("GAT");
+  plc.add(command("GAT"));
   plc.add("P1000=1");
   plc.add("ELSE");
   plc.finish();

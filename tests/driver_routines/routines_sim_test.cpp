@@ -21,6 +21,10 @@ constexpr double kServoMs = 3713707 / 8388608.0;  // factory servo period
 constexpr double kPositionUnits = 3072;           // 32 x Ix08: gathered positions per count
 constexpr double kOutputUnits = 256;              // gathered output word per output unit
 
+long long cyclesFor(double ms) {
+  return static_cast<long long>(ms / kServoMs) + 1;
+}
+
 sim::ControllerConfig plant(const std::string& file) {
   sim::ControllerConfig config;
   config.plantFile = std::string(KELVANE_ROUTINE_PLANTS) + "/" + file;
@@ -198,6 +202,88 @@ TEST(SixStepTest, ActiveEndSwitchStopsTheTestAsACancel) {
   EXPECT_EQ(readSixStepResults(port, steps), VEXA_ROUTINE_CANCELLED);
   EXPECT_EQ(port.value("I129"), 7) << "output offsets handed back";
   EXPECT_EQ(port.value("P998"), 10);
+}
+
+// One run of the tuning window: its commands before the enable, the wait, and the upload.
+struct TuningRun {
+  double startCts = 0;
+  double endCts = 0;
+  GatherRecord record;
+};
+
+TuningRun tuningRun(SimPort& port, int excitation, int timeMs, int maxTravelCts) {
+  TuningRun run;
+  run.startCts = port.value("#1P");
+  for (const std::string line :
+       {"P1023=" + std::to_string(maxTravelCts) + "*I108*32", "P1022=" + std::to_string(timeMs),
+        "P1020=" + std::to_string(excitation), std::string("P1019=1"), std::string("I48=0 I45=0"),
+        std::string("ENDG"), std::string("ENDG"), std::string("DEF GAT"), std::string("GAT"),
+        std::string("ENDG"), std::string("DEF GAT"), std::string("I5=2 I19=1 P996=-1"),
+        std::string("M1016=M1017"), std::string("#1o0 ENA PLC 31")})
+    EXPECT_TRUE(port.exchange(line)) << line;
+  EXPECT_GE(port.runUntilFinished(100 * cyclesFor(timeMs) + 20000, 5), 0) << "the run never ended";
+  run.endCts = port.value("#1P");
+  const auto record = uploadGather(port, 3);
+  EXPECT_TRUE(record);
+  if (record) run.record = *record;
+  return run;
+}
+
+TEST(AutoTuningPlc, OneExcitationPerEnableEndedByTimeOrTravel) {
+  SimPort port;
+  ASSERT_EQ(downloadAutoTuning(port, 1, 0, true, false), VEXA_ROUTINE_STARTED);
+  ASSERT_TRUE(port.exchange("#1J/"));
+  port.controller().advance(100);
+
+  // Time-limited: 30 ms of a small output, far from the travel limit; one sample per servo cycle.
+  const TuningRun timed = tuningRun(port, 327, 30, 50000);
+  const auto n = static_cast<double>(timed.record.sampleCount());
+  EXPECT_NEAR(n, 30 / kServoMs, 3) << "gathered exactly while the excitation lasted";
+  const auto& p = timed.record.sources[0];
+  EXPECT_GT(p.back(), p.front()) << "a positive excitation moves forwards";
+  for (double out : timed.record.sources[2]) EXPECT_EQ(out / kOutputUnits, 327) << "one excitation, held";
+  EXPECT_NEAR(timed.endCts, timed.startCts, 50) << "jogged back (the factory loop has no integral action)";
+  EXPECT_EQ(port.value("P1019"), 0);
+
+  // Travel-limited, the other way: the excitation stops once the motor is 2000 counts away.
+  const TuningRun far = tuningRun(port, -1638, 500, 2000);
+  const auto& q = far.record.sources[0];
+  const double travel = (q.front() - q.back()) / kPositionUnits;
+  EXPECT_GE(travel, 2000 - 400);
+  EXPECT_LT(travel, 2000 + 400);
+  EXPECT_LT(static_cast<double>(far.record.sampleCount()), 500 / kServoMs / 4) << "ended by the travel";
+  EXPECT_NEAR(far.endCts, far.startCts, 50);
+
+  // An enable without a run request ends at once and moves nothing.
+  ASSERT_TRUE(port.exchange("P996=-1 P1019=0"));
+  const double before = port.value("#1P");
+  ASSERT_TRUE(port.exchange("#1o0 ENA PLC 31"));
+  EXPECT_LE(port.runUntilFinished(50, 1), 5);
+  EXPECT_NEAR(port.value("#1P"), before, 5);
+}
+
+// Passes lines to the simulator but refuses one, as a controller refuses a line it cannot take.
+class RefusingOneLine : public CommandPort {
+ public:
+  RefusingOneLine(SimPort& sim, std::string refused) : m_sim(sim), m_refused(std::move(refused)) {}
+  std::optional<std::vector<std::string>> exchange(std::string_view line) override {
+    if (line == m_refused) return std::nullopt;
+    return m_sim.exchange(line);
+  }
+
+ private:
+  SimPort& m_sim;
+  std::string m_refused;
+};
+
+TEST(RefusedDownload, LeavesNoBufferOpenAndNoHalfProgram) {
+  SimPort sim;
+  RefusingOneLine port(sim, "P1002=M1000-P1001");  // the first line inside PLC 31
+  ASSERT_EQ(startClosedLoopMove(port, {1, 0, 1000, 100, false, false}), VEXA_ROUTINE_REFUSED);
+  ASSERT_TRUE(sim.exchange("P1=5")) << "the next command is a command again, not a program line";
+  EXPECT_EQ(sim.value("P1"), 5);
+  const auto listing = sim.controller().execute("LIST PLC 31");
+  EXPECT_TRUE(listing.lines.empty()) << listing.lines.front();
 }
 
 struct SafetyCase {

@@ -82,9 +82,19 @@ TEST_P(EveryRoutine, SilentOrRefusingControllerIsReportedNotIgnored) {
   EXPECT_EQ(silent.sent.size(), 1u) << "nothing more is sent after the first unanswered line";
 
   FakePort refusing;
-  refusing.refuse = "OPEN PLC";
+  refusing.refuse = "M1000->";  // a line of the set-up, before the program's buffer is opened
   EXPECT_EQ(GetParam().start(refusing), VEXA_ROUTINE_REFUSED);
-  EXPECT_EQ(refusing.sent.back(), "OPEN PLC 31 CLEAR") << "the download stops at the refused line";
+  const auto refused = std::find(refusing.sent.begin(), refusing.sent.end(), "M1000->X:0,24");
+  if (refused != refusing.sent.end()) {
+    EXPECT_EQ(std::vector<std::string>(refused + 1, refusing.sent.end()),
+              (std::vector<std::string>{"CLOSE", "OPEN PLC 31 CLEAR", "CLOSE"}))
+        << "the download stops at the refused line and leaves PLC 31 closed and empty";
+  }
+
+  FakePort refusingProgram;
+  refusingProgram.refuse = "OPEN PLC";
+  EXPECT_EQ(GetParam().start(refusingProgram), VEXA_ROUTINE_REFUSED);
+  EXPECT_EQ(std::count(refusingProgram.sent.begin(), refusingProgram.sent.end(), "CLOSE"), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Routines, EveryRoutine, ::testing::ValuesIn(kRoutines),
