@@ -262,6 +262,24 @@ TEST(AutoTuningPlc, OneExcitationPerEnableEndedByTimeOrTravel) {
   EXPECT_NEAR(port.value("#1P"), before, 5);
 }
 
+TEST(AutoTuningPlc, VelocityModeRecordEndsAtTheExcitationsSteadySpeed) {
+  SimPort port(plant("velocity_amplifier.json"));
+  ASSERT_EQ(downloadAutoTuning(port, 1, 0, false, true), VEXA_ROUTINE_STARTED);
+  const int excitation = 3277;
+  const TuningRun run = tuningRun(port, excitation, 100, 50000);
+  const auto& p = run.record.sources[0];
+  ASSERT_GT(p.size(), 200u);
+  // The identification reads the speed from the last samples and the time constant from where the speed
+  // passes 63 % of it: both need the record to end while the excitation still drives the motor.
+  const double steady = 30.0 * excitation * kServoMs / 1000;  // [cts per sample]
+  const double last = (p[p.size() - 1] - p[p.size() - 2]) / kPositionUnits;
+  EXPECT_NEAR(last, steady, 0.03 * steady);
+  std::size_t k63 = 1;
+  while (k63 < p.size() && (p[k63] - p[k63 - 1]) / kPositionUnits <= 0.63 * last) ++k63;
+  EXPECT_NEAR(static_cast<double>(k63), 10.0 / kServoMs, 3) << "a 10 ms time constant";
+  EXPECT_EQ(port.value("P1019"), 0);
+}
+
 // Passes lines to the simulator but refuses one, as a controller refuses a line it cannot take.
 class RefusingOneLine : public CommandPort {
  public:
