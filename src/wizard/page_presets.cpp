@@ -20,6 +20,12 @@ void WizardEngine::presetPage(int page) {
     case 1:
       panels = {Panel::SSSerClk};
       m_frame.prevVisible = m_frame.restartVisible = false;
+      if (c.lbl_I10.empty()) {
+        // Show what the present choices give before the first click; nothing is sent until the user chooses.
+        const ServoFrequency shown = servoFrequency(c.phaseClockOption, c.eJumperTicked);
+        c.lbl_I10 = shown.i10Label;
+        c.lbl_SIT = shown.timeLabel;
+      }
       m_host.limitMotorTabs(motorCount(m_systemChannels));
       for (int motor = 1; motor <= kMotorCount; ++motor) m_setup.PageOfMotor(motor) = 1;
       break;

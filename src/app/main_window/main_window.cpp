@@ -17,6 +17,8 @@
 #include "app/about/about_window.h"
 #include "app/main_window/page_frame.h"
 #include "app/main_window/program_picture.h"
+#include "app/wizard/wizard_page_binder.h"
+#include "app/wizard/wizard_panels.h"
 
 namespace kelvane::app {
 
@@ -62,6 +64,9 @@ MainWindow::MainWindow(link::ControllerLink& link, link::Connection& connection,
   m_picture->setStyleSheet(QStringLiteral("#BackgroundPicture { background: #0a1428; }"));
 
   m_page = new PageFrame(this);
+  m_panels = new WizardPanels(m_page->panelHost());
+  m_page->panelHost()->layout()->addWidget(m_panels);
+  m_binder = new WizardPageBinder(m_panels, *m_engine, this);
   m_wizardArea = new QWidget(this);
   m_wizardArea->setObjectName("WizardArea");
   auto* wizardLayout = new QHBoxLayout(m_wizardArea);
@@ -196,6 +201,7 @@ void MainWindow::startSession() {
 void MainWindow::drawPage() {
   const wizard::PageFrame& frame = m_engine->frame();
   m_page->show(frame, frame.page == 0 ? m_connection.systemDescription().summary : std::string{});
+  if (m_binder) m_binder->render();
 }
 
 void MainWindow::handle(link::Outcome outcome) {

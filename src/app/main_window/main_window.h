@@ -21,6 +21,8 @@ class QTabBar;
 namespace kelvane::app {
 
 class PageFrame;
+class WizardPanels;
+class WizardPageBinder;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
@@ -84,6 +86,8 @@ class MainWindow : public QMainWindow {
   QTabBar* m_tabs = nullptr;
   QStackedWidget* m_body = nullptr;
   PageFrame* m_page = nullptr;
+  WizardPanels* m_panels = nullptr;
+  WizardPageBinder* m_binder = nullptr;
   QLabel* m_picture = nullptr;
   QWidget* m_wizardArea = nullptr;
   QWidget* m_terminalArea = nullptr;

@@ -207,6 +207,7 @@ void WizardPanels::buildEncoders() {
   LblEnc = addLabel(p, labels, "LblEnc");
   Label8 = addLabel(p, labels, "Label8");
   Label14 = addLabel(p, labels, "Label14");
+  for (QLabel* label : {LblEnc, Label8, Label14}) label->setWordWrap(false);
 
   QWidget* com = addPanel(Panel::SSPCom, "SSPCom", tr("Quadrature decode"));
   auto* comGrid = new QGridLayout(com);
@@ -226,6 +227,7 @@ void WizardPanels::buildEncoders() {
   QWidget* scale = addPanel(Panel::Frame6, "Frame6", tr("Loop scale factor"));
   auto* row = new QHBoxLayout(scale);
   lblLoopScale = addLabel(scale, row, "lblLoopScale");
+  lblLoopScale->setWordWrap(false);
   txtLoopScale = new QLineEdit(scale);
   txtLoopScale->setObjectName("txtLoopScale");
   txtLoopScale->setMaximumWidth(120);

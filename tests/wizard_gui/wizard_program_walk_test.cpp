@@ -1,0 +1,49 @@
+// A whole wizard walk in the real main window on the built-in simulated controller: every page is reached by
+// pressing Continue, shows its own panels, and the controller holds what the pages chose.
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include "app/main_window/page_frame.h"
+#include "program_fixture.h"
+
+namespace kelvane::app {
+namespace {
+
+using testing::ModalAnswerer;
+using testing::saveShot;
+
+class WizardProgramWalk : public testing::ProgramFixture {};
+
+TEST_F(WizardProgramWalk, DcBrushMotorFromSystemDescriptionToSetupComplete) {
+  ModalAnswerer answerer({"OK", "Yes", "Yes"});
+  ASSERT_TRUE(window->load(""));
+  window->resize(1100, 760);
+  window->show();
+  QTest::mouseClick(window->pageFrame()->startButton(), Qt::LeftButton);
+  ASSERT_EQ(window->pageFrame()->titleLabel()->text(), "System Description");
+
+  QStringList titles;
+  auto* next = window->pageFrame()->nextButton();
+  for (int guard = 0; guard < 30 && next->isVisible(); ++guard) {
+    if (window->wizard().currentPage() == 3) window->findChild<QRadioButton*>("DACRButton_1")->click();
+    if (window->wizard().currentPage() == 20) answerer.add("Yes");  // skip tuning
+    QTest::mouseClick(next, Qt::LeftButton);
+    titles << window->pageFrame()->titleLabel()->text();
+    saveShot(window.get(), QString("walk-%1").arg(window->wizard().currentPage(), 2, 10, QChar('0')));
+  }
+  EXPECT_EQ(titles, (QStringList{"Global Servo Frequency Selection ", "Motor Type Selection",
+                                 "DAC Channel Selection", "Amp Fault and Position Limit Selection",
+                                 "Position Loop Feedback Sensor Setup", "Position Encoder Channel Selection",
+                                 "DAC Offset Removal", "Position Encoder Direction Decode Test",
+                                 "Velocity Loop Feedback Sensor Setup", "Velocity Encoder Channel Selection",
+                                 "Position Loop Tuning", "Motor Homing Setup", "Motor Setup Complete!"}));
+  EXPECT_TRUE(answerer.allUsed());
+  controllerLink.SendCommand("I102");
+  EXPECT_EQ(controllerLink.replyLine(), "$C002");
+  EXPECT_EQ(quits, 0);
+}
+
+}  // namespace
+}  // namespace kelvane::app
