@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <exception>
 #include <iostream>
 #include <memory>
 #include <thread>
@@ -39,11 +40,18 @@ int main(int argc, char** argv) {
   sigaction(SIGTERM, &action, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
 
-  Runtime runtime(options->controller, options->speed);
+  // A plant file that cannot be read is the user's mistake to correct, not a crash.
+  std::unique_ptr<Runtime> runtime;
+  try {
+    runtime = std::make_unique<Runtime>(options->controller, options->speed);
+  } catch (const std::exception& error) {
+    std::cerr << "vexa-sim: " << error.what() << "\n";
+    return 1;
+  }
   std::unique_ptr<tool::TcpPort> tcp;
   std::unique_ptr<tool::PtyPort> pty;
   if (options->port >= 0) {
-    tcp = std::make_unique<tool::TcpPort>(runtime, options->host, options->port);
+    tcp = std::make_unique<tool::TcpPort>(*runtime, options->host, options->port);
     if (!tcp->open(message)) {
       std::cerr << "vexa-sim: " << message << "\n";
       return 1;
@@ -51,7 +59,7 @@ int main(int argc, char** argv) {
     std::cout << "vexa-sim: tcp " << options->host << ":" << tcp->boundPort() << std::endl;
   }
   if (options->pty) {
-    pty = std::make_unique<tool::PtyPort>(runtime, options->baud);
+    pty = std::make_unique<tool::PtyPort>(*runtime, options->baud);
     if (!pty->open(message)) {
       std::cerr << "vexa-sim: " << message << "\n";
       return 1;

@@ -154,6 +154,9 @@ TEST(VexaSim, HelpAndBadOptions) {
   }
   VexaSimProcess bad({"--tcp", "10.0.0.1:7531"});
   EXPECT_EQ(bad.stop(0), 2);  // signal 0 only waits: it exits by itself with the usage error
+  // A plant file that cannot be used is reported and ends the program, not a crash.
+  VexaSimProcess badPlant({"--tcp", "127.0.0.1:0", "--plant", "/nonexistent/plant.json"});
+  EXPECT_EQ(badPlant.stop(0), 1);
 }
 
 }  // namespace
