@@ -16,6 +16,7 @@
 
 #include "app/main_window/page_frame.h"
 #include "fake_driver.h"
+#include "gui_application.h"
 #include "manual_waiter.h"
 #include "scripted_dialogs.h"
 
@@ -24,14 +25,7 @@ namespace {
 
 using testing::QuestionKind;
 
-QApplication& application() {
-  static int argc = 1;
-  static char name[] = "app_main_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-  if (app == nullptr) app = new QApplication(argc, argv);
-  return *app;
-}
+using gui::application;
 
 class MainWindowTest : public ::testing::Test {
  protected:

@@ -17,18 +17,10 @@
 #include "app/dialogs/qt_dialogs.h"
 #include "app/dialogs/qt_waiter.h"
 #include "app/main_window/main_window.h"
+#include "gui_application.h"
 #include "link/driver_binding.h"
 
-namespace kelvane::app::testing {
-
-inline QApplication& application() {
-  static int argc = 1;
-  static char name[] = "kelvane_gui_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-  if (app == nullptr) app = new QApplication(argc, argv);
-  return *app;
-}
+namespace kelvane::app::gui {
 
 inline void saveShot(QWidget* window, const QString& name) {
   const QString folder = qEnvironmentVariable("KELVANE_SHOTS");
@@ -119,4 +111,4 @@ class ProgramFixture : public ::testing::Test {
   int quits = 0;
 };
 
-}  // namespace kelvane::app::testing
+}  // namespace kelvane::app::gui

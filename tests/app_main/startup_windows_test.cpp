@@ -12,18 +12,12 @@
 #include "app/device_selection/device_selection_dialog.h"
 #include "app/splash/single_instance.h"
 #include "app/splash/splash_window.h"
+#include "gui_application.h"
 
 namespace kelvane::app {
 namespace {
 
-QApplication& application() {
-  static int argc = 1;
-  static char name[] = "app_main_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-  if (app == nullptr) app = new QApplication(argc, argv);
-  return *app;
-}
+using gui::application;
 
 link::ProgramInfo program() {
   link::ProgramInfo info;

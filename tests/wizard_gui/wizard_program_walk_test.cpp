@@ -11,10 +11,10 @@
 namespace kelvane::app {
 namespace {
 
-using testing::ModalAnswerer;
-using testing::saveShot;
+using gui::ModalAnswerer;
+using gui::saveShot;
 
-class WizardProgramWalk : public testing::ProgramFixture {};
+class WizardProgramWalk : public gui::ProgramFixture {};
 
 TEST_F(WizardProgramWalk, DcBrushMotorFromSystemDescriptionToSetupComplete) {
   ModalAnswerer answerer({"OK", "Yes", "Yes"});
