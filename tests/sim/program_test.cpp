@@ -50,7 +50,9 @@ void sendCalibrationSetup(Controller& c, const CalibrationTargets& t) {
   }
   for (const std::string& line : calibrationProgram()) ASSERT_EQ(ask(c, line), "") << line;
   ASSERT_TRUE(c.execute("I5=2").ok());
-  if (t.startMotor) ASSERT_TRUE(c.execute("#1o0").ok());
+  if (t.startMotor) {
+    ASSERT_TRUE(c.execute("#1o0").ok());
+  }
   ASSERT_TRUE(c.execute("Enaplc31").ok());
 }
 

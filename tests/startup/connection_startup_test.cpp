@@ -86,8 +86,9 @@ TEST_P(OpenFailureTest, TryAgainExitOrSimulation) {
               "The communication to vexa has not been established. Do you want to browse the program in "
               "simulation mode? (Press No to exit the program)");
   }
-  if (c.outcome == Outcome::Continue)
+  if (c.outcome == Outcome::Continue) {
     EXPECT_EQ(connection->title().find(" - Simulation mode") != std::string::npos, c.device == kNoDevice);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, OpenFailureTest,
