@@ -4,13 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace kelvane::wizard {
+#include "link/command_text.h"
 
-std::string hexText(long long value) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%llX", static_cast<unsigned long long>(value));
-  return buf;
-}
+namespace kelvane::wizard {
 
 int servoDivider(const std::array<bool, 4>& ticked) {
   int n = 1;
@@ -57,7 +53,8 @@ int channelCount(int systemChannels, int expansionBoard) {
 std::vector<std::string> conversionTableCommands(int systemChannels, int expansionBoard) {
   auto entry = [](int k, long value) {
     char buf[40];
-    std::snprintf(buf, sizeof buf, "WY:$%s,$%06lX", hexText(0x720 + k).c_str(), value);
+    std::snprintf(buf, sizeof buf, "WY:%s,$%06lX", link::HexAddress(static_cast<uint32_t>(0x720 + k)).c_str(),
+                  value);
     return std::string(buf);
   };
   std::vector<std::string> out;
@@ -125,21 +122,8 @@ std::optional<int> decodeForMultiplication(int current, int option) {
   return std::nullopt;
 }
 
-double leadingNumber(const std::string& text) {
-  size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  const char* start = text.c_str() + i;
-  char* end = nullptr;
-  const double v = std::strtod(start, &end);
-  if (end == start) return 0.0;
-  // strtod accepts hex, inf and nan; a typed number does not.
-  for (const char* p = start; p < end; ++p)
-    if (*p == 'x' || *p == 'X' || *p == 'n' || *p == 'N' || *p == 'i' || *p == 'I') return 0.0;
-  return v;
-}
-
 LoopScaleEntry loopScaleEntry(const std::string& text) {
-  const double v = leadingNumber(text);
+  const double v = link::ReplyNumber(text);
   if (text.empty() || v < 0 || v > 8388607) return {"96", 96};
   return {text, static_cast<long>(v)};
 }
@@ -147,7 +131,7 @@ LoopScaleEntry loopScaleEntry(const std::string& text) {
 std::string dacOffsetEntry(const std::string& typed) {
   if (typed.empty()) return "0";
   if (typed.size() > 5) return std::to_string(kMaxDacOffset);
-  const long v = static_cast<long>(leadingNumber(typed));
+  const long v = static_cast<long>(link::ReplyNumber(typed));
   if (v > kMaxDacOffset) return std::to_string(kMaxDacOffset);
   return std::to_string(v);
 }

@@ -9,9 +9,6 @@
 
 namespace kelvane::wizard {
 
-// "$"-less upper-case hexadecimal without leading zeros.
-std::string hexText(long long value);
-
 // --- Servo frequency (page 1) ---
 inline constexpr std::array<double, 5> kPhaseClockKHz{2.258824, 4.517647, 9.035294, 18.070588, 36.141176};
 // Divider N = 1 + b3 + 2 b4 + 4 b5 + 8 b6, bx = 1 when E-jumper box x is NOT ticked. ticked[0..3] = E3..E6.

@@ -62,8 +62,8 @@ TEST(FlagWord, ChoicesAddTheirBits) {
 }
 
 TEST(EncoderChoices, Addresses) {
-  EXPECT_EQ(hexText(commutationEncoderAddress(2)), "C005");
-  EXPECT_EQ(hexText(conversionTableAddress(2)), "721");
+  EXPECT_EQ(commutationEncoderAddress(2), 0xC005);
+  EXPECT_EQ(conversionTableAddress(2), 0x721);
 }
 
 TEST(QuadratureDecode, KeepsTheDirectionSense) {
