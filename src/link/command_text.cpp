@@ -18,6 +18,10 @@ std::string IVariableName(int motor, int suffix) {
   return "I" + std::to_string(motor) + twoDigits(suffix);
 }
 
+int IVariableNumber(int motor, int suffix) {
+  return 100 * motor + suffix;
+}
+
 std::string IVariableName(int number) {
   return "I" + std::to_string(number);
 }

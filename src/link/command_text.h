@@ -12,6 +12,8 @@ namespace kelvane::link {
 std::string IVariableName(int motor, int suffix);
 // "I" + number: "I9", "I900".
 std::string IVariableName(int number);
+// The number of a motor's I-variable: IVariableNumber(1, 30) == 130.
+int IVariableNumber(int motor, int suffix);
 // "M" + motor + two-digit suffix: MVariableName(2, 31) == "M231".
 std::string MVariableName(int motor, int suffix);
 // "#" + motor + command: MotorCommand(1, "O0") == "#1O0".

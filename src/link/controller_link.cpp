@@ -77,6 +77,23 @@ int32_t ControllerLink::SendCommand(std::string_view command, int32_t capacity) 
   return count;
 }
 
+int16_t ControllerLink::getIVariable(int number, int16_t defaultValue) {
+  return m_driver.VexaGetIVariable(m_deviceNumber, number, defaultValue);
+}
+
+int32_t ControllerLink::getIVariableLong(int number, int32_t defaultValue) {
+  return m_driver.VexaGetIVariableLong(m_deviceNumber, number, defaultValue);
+}
+
+void ControllerLink::setIVariable(int number, int32_t value) {
+  m_driver.VexaSetIVariable(m_deviceNumber, number, value);
+}
+
+bool ControllerLink::iVariableEquals(int number, std::string_view valueText) {
+  const std::string text(valueText);
+  return m_driver.compare_Ivar(m_deviceNumber, number, text.c_str()) == 1;
+}
+
 double ControllerLink::replyValue() const {
   return ReplyNumber(m_responseBuffer);
 }
@@ -91,7 +108,7 @@ std::string ControllerLink::replyLine() const {
 // output (Ix00=1 so the motor is active), then kill it again and put Ix00 back as it was.
 void ControllerLink::enableAmplifierBriefly(int motor) {
   if (m_driver.VexaAmpEnabled(m_deviceNumber, motor - 1) != 0) return;
-  const int16_t activation = m_driver.VexaGetIVariable(m_deviceNumber, motor * 100, 0);
+  const int16_t activation = getIVariable(IVariableNumber(motor, 0));
   SendCommand(IVariableName(motor, 0) + "=1");
   SendCommand(MotorCommand(motor, "O0"));
   waitUntilNextWholeSecond();
@@ -180,8 +197,8 @@ void ControllerLink::NotifyMotorsKilled() {
   m_dialogs.setCursor(MouseCursor::Default);
   if (isOpen() && !m_dialogs.dontShowAgain()) {
     for (int motor = 1; motor <= 8; ++motor) {
-      const bool active = m_driver.VexaGetIVariable(m_deviceNumber, motor * 100, 0) > 0 ||
-                          m_driver.VexaGetIVariable(m_deviceNumber, motor * 100 + 1, 0) > 0;
+      const bool active =
+          getIVariable(IVariableNumber(motor, 0)) > 0 || getIVariable(IVariableNumber(motor, 1)) > 0;
       if (active) {
         m_dialogs.ShowMessage(kMotorsKilledText, "Notice", style::kInformation | style::kDontShowBox);
         break;

@@ -43,6 +43,16 @@ class ControllerLink {
   int32_t SendCommand(std::string_view command, int32_t capacity = kResponseBufferSize);
   // Exactly 255 characters: the last reply, padded with blanks. Read it before anything else is sent.
   const std::string& ResponseBuffer() const { return m_responseBuffer; }
+  // I-variables of the open device by number (IVariableNumber(motor, suffix) for a motor's Ixx). They go
+  // through the driver's own I-variable calls, so ResponseBuffer() is left as it was. Without a device the
+  // driver sends nothing: reads give defaultValue, writes are dropped.
+  // getIVariable saturates to 16 bits (flags, periods, small settings); getIVariableLong to 32 bits.
+  int16_t getIVariable(int number, int16_t defaultValue = 0);
+  int32_t getIVariableLong(int number, int32_t defaultValue = 0);
+  void setIVariable(int number, int32_t value);
+  // True when the controller's value of I<number> equals valueText ("$7F0", "200000", "0.5").
+  bool iVariableEquals(int number, std::string_view valueText);
+
   // The leading decimal number of ResponseBuffer() (0 when it does not start with one).
   double replyValue() const;
   // The first line of ResponseBuffer() (blank padding removed).

@@ -14,6 +14,8 @@ TEST(CommandNames, VariablesMotorsAndAddresses) {
   EXPECT_EQ(IVariableName(3, 5), "I305");
   EXPECT_EQ(IVariableName(9), "I9");
   EXPECT_EQ(IVariableName(902), "I902");
+  EXPECT_EQ(IVariableNumber(1, 30), 130);
+  EXPECT_EQ(IVariableNumber(8, 29), 829);
   EXPECT_EQ(MVariableName(2, 31), "M231");
   EXPECT_EQ(MVariableName(1, 0), "M100");
   EXPECT_EQ(MotorCommand(1, "O0"), "#1O0");

@@ -61,6 +61,26 @@ TEST_F(LinkTest, NoAnswerLeavesABlankBufferNotTheLastReply) {
   EXPECT_DOUBLE_EQ(link.replyValue(), 0);
 }
 
+// ---- I-variables of the open device -----------------------------------------------------------------------
+
+TEST_F(LinkTest, IVariableHelpersUseTheOpenDeviceAndLeaveTheReplyBuffer) {
+  link.SetDeviceNumber(3);
+  driver.replies["ver"] = "1.17\r";
+  link.SendCommand("ver");
+  driver.iVariables = {{10, 3713707}, {129, -250}};
+
+  EXPECT_EQ(link.getIVariableLong(10), 3713707);
+  EXPECT_EQ(link.getIVariable(129), -250);
+  EXPECT_EQ(link.getIVariable(19, 7), 7) << "an unknown variable reads as the default";
+  link.setIVariable(129, 120);
+  EXPECT_TRUE(link.iVariableEquals(129, "120"));
+  EXPECT_FALSE(link.iVariableEquals(129, "121"));
+
+  EXPECT_EQ(driver.callsTo("VexaGetIVariableLong"), Commands{"VexaGetIVariableLong 3 10"});
+  EXPECT_EQ(driver.callsTo("VexaSetIVariable"), Commands{"VexaSetIVariable 3 129 120"});
+  EXPECT_EQ(link.replyLine(), "1.17") << "the helpers do not go through the shared reply buffer";
+}
+
 // ---- simulation mode
 // ------------------------------------------------------------------------------------------
 
