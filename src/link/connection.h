@@ -25,6 +25,10 @@ struct SystemDescription {
   bool confirmed = false;      // the user answered Yes
 };
 
+// Reads what the controller says the system is (channel presence through I900..I960), without asking anyone;
+// without a controller, the simulated eight-channel system.
+SystemDescription readSystemDescription(ControllerLink& link);
+
 // What the connection needs from outside the link: the setup records' reset (they live in the wizard), a
 // source of random numbers in [0, 1) for the reset stamps, and the local date and time for the log header.
 struct ConnectionHooks {

@@ -64,20 +64,17 @@ bool Connection::downloadMVariables() {
   return false;
 }
 
-SystemDescription Connection::describeSystem() {
-  Dialogs& dialogs = m_link.dialogs();
+SystemDescription readSystemDescription(ControllerLink& link) {
   SystemDescription system;
-  if (!m_link.isOpen()) {
+  if (!link.isOpen()) {
     system.text = text::kSimulatedSystem;
     system.summary = text::kSimulatedSystemSummary;
     system.SystemChannels = 3;
-    system.confirmed = dialogs.askYesNo(text::kSimulatedSystemTitle, system.text) == StandardAnswer::Yes;
-    m_system = system;
     return system;
   }
-  auto present = [this](int number) {
-    m_link.SendCommand(IVariableName(number));
-    return std::lround(m_link.replyValue()) == kPresentChannel;
+  auto present = [&link](int number) {
+    link.SendCommand(IVariableName(number));
+    return std::lround(link.replyValue()) == kPresentChannel;
   };
   present(900);
   const bool r915 = present(915);
@@ -105,8 +102,17 @@ SystemDescription Connection::describeSystem() {
     }
   }
   system.summary = system.text;
-  system.confirmed = dialogs.ShowMessage(system.text + text::kIsThisCorrect, text::kSystemDescriptionTitle,
-                                         style::kYesNo) == answer::kYes;
+  return system;
+}
+
+SystemDescription Connection::describeSystem() {
+  Dialogs& dialogs = m_link.dialogs();
+  SystemDescription system = readSystemDescription(m_link);
+  if (!m_link.isOpen())
+    system.confirmed = dialogs.askYesNo(text::kSimulatedSystemTitle, system.text) == StandardAnswer::Yes;
+  else
+    system.confirmed = dialogs.ShowMessage(system.text + text::kIsThisCorrect, text::kSystemDescriptionTitle,
+                                           style::kYesNo) == answer::kYes;
   m_system = system;
   return system;
 }

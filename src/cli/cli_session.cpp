@@ -1,0 +1,73 @@
+#include "cli/cli_session.h"
+
+#include <csignal>
+
+#include "link/connection_select.h"
+
+namespace kelvane::cli {
+
+std::atomic<bool>& interruptRequested() {
+  static std::atomic<bool> requested{false};
+  return requested;
+}
+
+namespace {
+extern "C" void onInterrupt(int) {
+  interruptRequested().store(true);
+}
+}  // namespace
+
+void watchInterrupts() {
+  struct sigaction action {};
+  action.sa_handler = onInterrupt;
+  sigemptyset(&action.sa_mask);
+  // No SA_RESTART: a sleeping wait wakes up at once.
+  ::sigaction(SIGINT, &action, nullptr);
+  ::sigaction(SIGTERM, &action, nullptr);
+}
+
+void InterruptibleWaiter::processEvents() {
+  if (!interruptRequested().load()) return;
+  if (m_link) m_link->KillAll();
+  throw Interrupted();
+}
+
+void InterruptibleWaiter::sleepMs(int milliseconds) {
+  processEvents();
+  SteadyWaiter::sleepMs(milliseconds);
+  processEvents();
+}
+
+CliSession::CliSession(link::DriverApi& driver, link::Dialogs& dialogs, InterruptibleWaiter& waiter)
+    : m_driver(driver), m_waiter(waiter), m_link(driver, dialogs, waiter) {
+  m_waiter.bind(&m_link);
+}
+
+CliSession::~CliSession() {
+  m_waiter.bind(nullptr);
+  if (m_opened) m_driver.CloseVexaDevice(m_link.DeviceNumber());
+}
+
+ExitStatus CliSession::open(int device, std::string& error) {
+  if (device < 0) {
+    error = "--device must be 0 or more";
+    return ExitStatus::BadInput;
+  }
+  if (m_driver.OpenVexaDevice(device) == 0) {
+    error = "device " + std::to_string(device) + " did not open";
+    const std::string reason = link::openFailureReason(m_driver, device);
+    if (!reason.empty()) error += ": " + reason;
+    const std::string problems = link::configurationProblems(m_driver);
+    if (!problems.empty()) error += "\n" + problems;
+    return ExitStatus::LinkFailure;
+  }
+  m_opened = true;
+  m_link.SetDeviceNumber(device);
+  if (m_driver.VexaGetVexaType(device) != 1) {
+    error = "device " + std::to_string(device) + " does not answer as a VEXA1";
+    return ExitStatus::LinkFailure;
+  }
+  return ExitStatus::Done;
+}
+
+}  // namespace kelvane::cli

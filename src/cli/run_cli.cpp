@@ -1,0 +1,168 @@
+#include "cli/run_cli.h"
+
+#include <ostream>
+#include <sstream>
+
+#include "cli/cli_session.h"
+#include "cli/command.h"
+
+namespace kelvane::cli {
+
+namespace {
+const char* statusName(ExitStatus status) {
+  switch (status) {
+    case ExitStatus::Done:
+      return "done";
+    case ExitStatus::Failure:
+      return "failed";
+    case ExitStatus::BadInput:
+      return "bad input";
+    case ExitStatus::RefusedBySafety:
+      return "refused by a safety check";
+    case ExitStatus::LinkFailure:
+      return "link failure";
+    case ExitStatus::TestFailed:
+      return "test failed";
+    case ExitStatus::UnansweredQuestion:
+      return "unanswered question";
+    case ExitStatus::Interrupted:
+      return "interrupted";
+  }
+  return "failed";
+}
+
+const char* kCommonOptions =
+    "Options every command takes:\n"
+    "  --device N      the controller (default 0, the built-in simulated VEXA1; see `kelvane-cli devices`)\n"
+    "  --motor M       the motor, 1 to 8 (default 1)\n"
+    "  --json          print one JSON object: inputs, what was written, results, messages\n"
+    "  --yes           answer Yes to every warning question\n"
+    "  --answers FILE  scripted answers, one a line, used in order (yes, no, ok, cancel, 1, 2, 3, a file "
+    "name)\n"
+    "  --csv FILE      save the gathered data (commands that gather)\n"
+    "  --png FILE      save the plot (commands that gather)\n"
+    "Without --yes or --answers a question that needs an answer ends the command (exit status 6).\n"
+    "Exit status: 0 done, 1 failed, 2 bad input, 3 refused by a safety check, 4 link failure, 5 test "
+    "failed,\n"
+    "6 unanswered question, 130 interrupted by Ctrl+C (every motor killed).\n";
+
+// Reports the end of a run: the JSON object, or the error line.
+int finish(const CliOptions& options, const CommandContext* context, const ConsoleDialogs* dialogs,
+           ExitStatus status, const std::string& error, std::ostream& out, std::ostream& err) {
+  if (options.json) {
+    nlohmann::json report = {{"command", options.command},   {"device", options.device},
+                             {"motor", options.motor},       {"exit_status", code(status)},
+                             {"status", statusName(status)}, {"inputs", options.settings}};
+    if (context) {
+      report["written"] = context->written;
+      report["results"] = context->results;
+    }
+    if (dialogs) {
+      nlohmann::json messages = nlohmann::json::array();
+      for (const auto& record : dialogs->transcript()) {
+        nlohmann::json message = {
+            {"kind", record.kind}, {"title", record.title}, {"text", withNewLines(record.text)}};
+        if (!record.answer.empty()) message["answer"] = record.answer;
+        messages.push_back(message);
+      }
+      report["messages"] = messages;
+    }
+    if (!error.empty()) report["error"] = error;
+    out << report.dump(2) << "\n";
+  } else if (!error.empty()) {
+    err << "kelvane-cli: " << error << "\n";
+  }
+  return code(status);
+}
+}  // namespace
+
+std::string helpText(const std::string& name) {
+  std::ostringstream text;
+  if (const Command* command = findCommand(name)) {
+    text << "kelvane-cli " << command->name << " [options] " << command->usage << "\n  " << command->summary
+         << "\n";
+    for (const auto& setting : command->settings) text << "  --" << setting << " VALUE\n";
+    text << "\n" << kCommonOptions;
+    return text.str();
+  }
+  text
+      << "kelvane-cli COMMAND [options]: Kelvane's set-up and tuning steps without a display.\n\nCommands:\n";
+  for (const auto& command : allCommands()) {
+    text << "  " << command.name << std::string(command.name.size() < 18 ? 18 - command.name.size() : 1, ' ')
+         << command.summary << "\n";
+  }
+  text << "\n" << kCommonOptions << "\n`kelvane-cli COMMAND --help` describes one command.\n";
+  return text.str();
+}
+
+int runCli(const std::vector<std::string>& words, link::DriverApi* driver, const std::string& driverError,
+           std::istream& in, std::ostream& out, std::ostream& err) {
+  std::string error;
+  const auto parsed = parseCommandLine(words, error);
+  if (!parsed) {
+    err << "kelvane-cli: " << error << "\n";
+    return code(ExitStatus::BadInput);
+  }
+  const CliOptions& options = *parsed;
+  if (options.help || options.command.empty()) {
+    out << helpText(options.command);
+    return code(options.help ? ExitStatus::Done : ExitStatus::BadInput);
+  }
+  const Command* command = findCommand(options.command);
+  if (!command) {
+    return finish(options, nullptr, nullptr, ExitStatus::BadInput,
+                  "unknown command \"" + options.command + "\" (see kelvane-cli --help)", out, err);
+  }
+  for (const auto& [name, value] : options.settings) {
+    bool known = false;
+    for (const auto& setting : command->settings) known = known || setting == name;
+    if (!known) {
+      return finish(options, nullptr, nullptr, ExitStatus::BadInput,
+                    "\"" + options.command + "\" takes no --" + name, out, err);
+    }
+  }
+  if (options.motor < 1 || options.motor > 8)
+    return finish(options, nullptr, nullptr, ExitStatus::BadInput, "--motor must be 1 to 8", out, err);
+  if (!driver) return finish(options, nullptr, nullptr, ExitStatus::LinkFailure, driverError, out, err);
+
+  AnswerPolicy policy;
+  policy.setYesToAll(options.yes);
+  if (!options.answersFile.empty() && !policy.loadFile(options.answersFile, error))
+    return finish(options, nullptr, nullptr, ExitStatus::BadInput, error, out, err);
+  // With --json standard output carries only the JSON object; the messages are inside it.
+  ConsoleDialogs dialogs(policy, err, options.json);
+  InterruptibleWaiter waiter;
+  CliSession session(*driver, dialogs, waiter);
+  std::ostringstream discarded;
+  CommandContext context{options,
+                         *driver,
+                         nullptr,
+                         dialogs,
+                         in,
+                         options.json ? discarded : out,
+                         nlohmann::json::object(),
+                         nlohmann::json::array(),
+                         {}};
+  if (command->needsDevice) {
+    const ExitStatus opened = session.open(options.device, error);
+    if (opened != ExitStatus::Done) return finish(options, &context, &dialogs, opened, error, out, err);
+    session.link().SetCurrentMotor(static_cast<int16_t>(options.motor));
+    context.link = &session.link();
+  }
+  watchInterrupts();
+  ExitStatus status = ExitStatus::Failure;
+  try {
+    status = command->run(context);
+    error = context.error;
+  } catch (const UnansweredQuestion& question) {
+    status = ExitStatus::UnansweredQuestion;
+    error = "a question needs an answer (--yes or --answers): [" + question.title + "] " +
+            withNewLines(question.text);
+  } catch (const Interrupted& interrupted) {
+    status = ExitStatus::Interrupted;
+    error = interrupted.what();
+  }
+  return finish(options, &context, &dialogs, status, error, out, err);
+}
+
+}  // namespace kelvane::cli

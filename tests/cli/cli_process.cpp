@@ -1,0 +1,83 @@
+#include "cli_process.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace kelvane::cli::process_test {
+
+namespace {
+std::string readAll(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::filesystem::path tempFolder() {
+  static const std::filesystem::path folder = [] {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kelvane-cli-test-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
+    return std::filesystem::path(pattern);
+  }();
+  return folder;
+}
+}  // namespace
+
+std::string writeTempFile(const std::string& name, const std::string& text) {
+  const auto path = tempFolder() / name;
+  std::ofstream(path) << text;
+  return path.string();
+}
+
+CliRun runCliProcess(const std::vector<std::string>& arguments, const std::string& deviceFile,
+                     const std::string& input) {
+  static int runs = 0;
+  const std::string tag = std::to_string(::getpid()) + "-" + std::to_string(++runs);
+  const std::string inPath = writeTempFile("in-" + tag, input);
+  const std::string outPath = (tempFolder() / ("out-" + tag)).string();
+  const std::string errPath = (tempFolder() / ("err-" + tag)).string();
+
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, inPath.c_str(), O_RDONLY, 0);
+  ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+  ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+  std::vector<std::string> args{KELVANE_CLI_PATH};
+  args.insert(args.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (auto& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry; ++entry) {
+    if (std::string(*entry).rfind("VEXALINK_DEVICES=", 0) != 0) environment.emplace_back(*entry);
+  }
+  environment.push_back("VEXALINK_DEVICES=" + deviceFile);
+  std::vector<char*> envp;
+  for (auto& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+
+  pid_t pid = -1;
+  const int rc = ::posix_spawn(&pid, KELVANE_CLI_PATH, &actions, nullptr, argv.data(), envp.data());
+  ::posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) throw std::runtime_error("cannot start kelvane-cli");
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  CliRun run;
+  run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.out = readAll(outPath);
+  run.err = readAll(errPath);
+  return run;
+}
+
+}  // namespace kelvane::cli::process_test
