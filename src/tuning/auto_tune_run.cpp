@@ -1,0 +1,152 @@
+#include "tuning/auto_tune_run.h"
+
+#include <cmath>
+#include <string>
+
+#include "commissioning/gathered_data.h"
+#include "commissioning/gathered_data_upload.h"
+#include "link/command_text.h"
+#include "link/controller_link.h"
+#include "link/dialogs.h"
+#include "tuning/tuning_common.h"
+#include "tuning/tuning_texts.h"
+
+namespace kelvane::tuning {
+
+AutoTuneRunner::AutoTuneRunner(link::ControllerLink& link, commissioning::GatherReader& reader,
+                               commissioning::GatheredData& data)
+    : m_link(link), m_reader(reader), m_data(data) {}
+
+double AutoTuneRunner::excitationOf(int iteration, int iterations, double magnitudePercent) {
+  return static_cast<float>(0.01 * iteration * (magnitudePercent / iterations) * 32767.0);
+}
+
+RunOutcome AutoTuneRunner::run(const RunSettings& s) {
+  RunOutcome outcome;
+  m_stopRequested = false;
+  if (!ensureActivated(m_link, s.motor, activationLead(s.motor)) ||
+      (s.partner != 0 && !ensureActivated(m_link, s.partner, gantryActivationLead(s.partner)))) {
+    outcome.code = RunCode::Declined;
+    return outcome;
+  }
+  const double excitation = excitationOf(s.iteration, s.iterations, s.magnitudePercent);
+  Identified positive, negative;
+  outcome.code = excite(s, Direction::Positive, excitation, positive, outcome.positiveTravel);
+  if (outcome.code != RunCode::Completed) return outcome;
+  outcome.code = excite(s, Direction::Negative, excitation, negative, outcome.negativeTravel);
+  if (outcome.code != RunCode::Completed) return outcome;
+  outcome.plant.gain = (positive.gain + negative.gain) / 2;
+  outcome.plant.timeConstant = (positive.timeConstant + negative.timeConstant) / 2;
+  return outcome;
+}
+
+void AutoTuneRunner::sendStartLines(const RunSettings& s, Direction direction,
+                                    const std::string& excitation) {
+  const std::string m = std::to_string(s.motor);
+  if (direction == Direction::Positive) {
+    m_link.SendCommand("P1023=" + link::PointDecimal(s.maxTravelText) + "*I" + m + "08*32");
+    m_link.SendCommand("P1022=" + link::PointDecimal(s.excitationTimeText));
+    m_link.SendCommand("P1020=" + link::PointDecimal(excitation));
+    m_link.SendCommand("P1019=1");
+    for (const char* line : {"I48=0 I45=0", "ENDG", "ENDG", "DEF GAT", "GAT", "ENDG", "DEF GAT"}) {
+      m_link.SendCommand(line);
+    }
+  } else {
+    m_link.SendCommand("P1020=-" + link::PointDecimal(excitation));
+    m_link.SendCommand("P1019=1");
+    for (const char* line : {"DEF GAT", "GAT", "END GAT", "DEF GAT"}) m_link.SendCommand(line);
+  }
+  m_link.SendCommand("I5=2 I19=1 P996=-1");
+  m_link.SendCommand("M1016=M1017");
+  std::string enable = "#" + m + "o0 ";
+  if (s.partner != 0) enable += "#" + std::to_string(s.partner) + "o0 ";
+  m_link.SendCommand(enable + "ENA PLC 31");
+}
+
+bool AutoTuneRunner::waitForFinish(double excitationTimeMs) {
+  auto& waiter = m_link.waiter();
+  const int64_t deadline = waiter.nowMs() + static_cast<int64_t>(100.0 * excitationTimeMs);
+  while (true) {
+    m_link.SendCommand("P996");
+    if (std::fabs(m_link.replyValue()) == 123) return true;
+    waiter.processEvents();
+    if (m_stopRequested) return false;
+    if (waiter.nowMs() >= deadline) {
+      m_link.dialogs().beep();  // the time-out timer's tick
+      return false;
+    }
+    waiter.sleepMs(kPollIntervalMs);
+  }
+}
+
+void AutoTuneRunner::checkStatusFlags(int motor) {
+  auto flag = [&](int suffix) {
+    m_link.SendCommand(link::MVariableName(motor, suffix));
+    return std::trunc(m_link.replyValue()) == 1;
+  };
+  flag(45);  // read with the others; the in-position bit explains nothing on its own
+  const bool positive = flag(31);
+  const bool negative = flag(32);
+  const bool fault = flag(43);
+  auto warn = [&](const char* text) {
+    m_link.dialogs().ShowMessage(text, texts::kWarning, link::style::kStop);
+  };
+  if (positive && negative) {
+    warn(texts::kBothLimitFlags);
+  } else if (positive) {
+    warn(texts::kPositiveLimitFlag);
+  } else if (negative) {
+    warn(texts::kNegativeLimitFlag);
+  }
+  if (fault) warn(texts::kAmpFaultFlag);
+}
+
+void AutoTuneRunner::abandon(const RunSettings& s) {
+  m_link.SendCommand("#" + std::to_string(s.motor) + "K");
+  for (const char* line : {"END GAT", "DIS PLC 31", "CLS"}) m_link.SendCommand(line);
+  if (s.partner != 0) m_link.SendCommand("#" + std::to_string(s.partner) + "K");
+}
+
+RunCode AutoTuneRunner::excite(const RunSettings& s, Direction direction, double excitation,
+                               Identified& plant, double& travel) {
+  sendStartLines(s, direction, plainNumber(excitation));
+  const bool finished = waitForFinish(s.excitationTimeMs);
+
+  m_link.SendCommand("M1014");
+  if (std::trunc(m_link.replyValue()) == 1) return RunCode::FollowingError;
+
+  const int ix08 = readLongIVariable(m_link, s.motor * 100 + 8, 96);
+  const float positionScale = 1.0f / (32.0f * static_cast<float>(ix08));
+  m_data.source(1).scaleFactor = positionScale;
+  m_data.source(2).scaleFactor = positionScale;
+  m_data.source(3).scaleFactor = 1.0f / 256;
+  m_data.repetitions = 1;
+  if (!commissioning::UploadGatheredData(m_data, m_reader, m_link.dialogs())) {
+    m_link.dialogs().ShowMessage(texts::kNoGatheredData, texts::kError, link::style::kExclamation);
+    return RunCode::NoData;
+  }
+  if (m_data.sampleCount < kMinimumSamples) return RunCode::TooFewSamples;
+
+  const auto& position = m_data.source(1).scaled;
+  travel = travelOf(position);
+  if (travel < s.minTravel) {
+    if (direction == Direction::Negative) {
+      m_link.dialogs().ShowMessage(texts::kNegativeTravelShort, texts::kWarning, link::style::kExclamation);
+    }
+    checkStatusFlags(s.motor);
+    return RunCode::NoMotion;
+  }
+  if (!finished) {
+    abandon(s);
+    return RunCode::TimedOut;
+  }
+  ExcitationRecord record;
+  record.position.assign(position.begin(), position.begin() + m_data.sampleCount);
+  record.excitation = excitation;
+  record.gatherPeriod = m_data.gatherPeriod;
+  record.servoInterruptTime = m_data.servoInterruptTime;
+  plant = identifyPlant(s.mode, record);
+  return RunCode::Completed;
+}
+
+}  // namespace kelvane::tuning

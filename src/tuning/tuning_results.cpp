@@ -1,0 +1,77 @@
+#include "tuning/tuning_results.h"
+
+#include "link/command_text.h"
+#include "link/controller_link.h"
+
+namespace kelvane::tuning {
+
+const std::array<const char*, kResultRows> kResultRowLabels = {
+    "Ix30 Prop. Gain",      "Ix31 Derivative Gain",      "Ix32 Velocity FF Gain", "Ix33 Integral Gain",
+    "Ix35 Accel. FF Gain",  "Ix60 Servo Cycle Per Ext.", "Ix36 Notch Coeff. N1",  "Ix37 Notch Coeff. N2",
+    "Ix38 Notch Coeff. D1", "Ix39 Notch Coeff. D2"};
+
+std::string replyText(link::ControllerLink& link) {
+  std::string line = link.replyLine();
+  const auto first = line.find_first_not_of(' ');
+  if (first == std::string::npos) return "0";
+  line = line.substr(first, line.find_last_not_of(' ') - first + 1);
+  return line;
+}
+
+std::string queryIVariable(link::ControllerLink& link, int motor, int suffix) {
+  link.SendCommand(link::IVariableName(motor, suffix));
+  return replyText(link);
+}
+
+TuningResults::TuningResults(link::ControllerLink& link, const GainColumn& recommended)
+    : m_link(link), m_recommended(recommended), m_kill(link.CurrentMotor()) {}
+
+GainColumn TuningResults::readColumn() {
+  GainColumn column;
+  const int motor = m_link.CurrentMotor();
+  for (int row = 0; row < kResultRows; ++row) {
+    const int suffix = kResultSuffixes[static_cast<size_t>(row)];
+    // The gains are whole numbers; the filter coefficients are fractions and are read as the controller
+    // writes them, so restoring a filter gives it back exactly.
+    column[static_cast<size_t>(row)] =
+        row < 6 ? std::to_string(readLongIVariable(m_link, motor * 100 + suffix, 0))
+                : queryIVariable(m_link, motor, suffix);
+  }
+  return column;
+}
+
+void TuningResults::writeColumn(const GainColumn& values) {
+  const int motor = m_link.CurrentMotor();
+  for (int row = 0; row < kResultRows; ++row) {
+    const auto r = static_cast<size_t>(row);
+    const std::string value = row < 6 ? values[r] : link::PointDecimal(values[r]);
+    m_link.SendCommand(link::IVariableName(motor, kResultSuffixes[r]) + "=" + value);
+  }
+}
+
+void TuningResults::goBack() {
+  m_kill.reset(m_link.CurrentMotor());
+}
+
+void TuningResults::load() {
+  m_kill.reset(m_link.CurrentMotor());
+  if (m_link.isOpen()) m_before = readColumn();
+}
+
+void TuningResults::refreshPresent() {
+  if (m_link.isOpen()) m_present = readColumn();
+}
+
+void TuningResults::implementRecommended() {
+  if (!m_link.isOpen()) return;
+  writeColumn(m_recommended);
+  refreshPresent();
+}
+
+void TuningResults::restoreBefore() {
+  if (!m_link.isOpen()) return;
+  writeColumn(m_before);
+  refreshPresent();
+}
+
+}  // namespace kelvane::tuning

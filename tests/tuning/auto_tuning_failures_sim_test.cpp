@@ -1,0 +1,98 @@
+// Each way an auto-tuning run fails, provoked on the simulated controller: the result code's message, the
+// motor killed, no results shown.
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "sim_driver_fixture.h"
+#include "tuning/auto_tuning.h"
+#include "tuning/tuning_texts.h"
+
+namespace kelvane::testing {
+namespace {
+
+namespace texts = tuning::texts;
+
+class AutoTuningFailures : public SimDriverTest {
+ protected:
+  // Runs Begin on motor `motor` of the inertia plants; returns the codes of the runs.
+  std::vector<tuning::RunCode> begin(int16_t motor, tuning::AutoTuneFields fields) {
+    if (m_device < 0) open(kInertiaDevice, motor);
+    tuning::AutoTuning tuning(link, reader, data);
+    tuning.fields() = fields;
+    bool shown = false;
+    tuning.showResults = [&](const tuning::RecommendedGains&) { shown = true; };
+    std::vector<tuning::RunCode> codes;
+    tuning.onRunFinished = [&](int, const tuning::RunOutcome& outcome) { codes.push_back(outcome.code); };
+    tuning.begin();
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(tuning.beginCaption(), texts::kBeginCaption);
+    return codes;
+  }
+  static tuning::AutoTuneFields torqueFields() {
+    tuning::AutoTuneFields f;
+    f.mode = tuning::AmplifierMode::Torque;
+    f.magnitude = "1";
+    f.maxTravel = "40000";
+    return f;
+  }
+};
+
+TEST_F(AutoTuningFailures, FollowingErrorKillsTheRun) {
+  // A fatal following error of a few counts: the loop that brings the motor back cannot keep it.
+  open(kInertiaDevice, 2);
+  link.SendCommand("I211=32");
+  dialogs
+      .answerMessage(link::answer::kOk, texts::kWarning,
+                     "The fatal following error has been exceeded.  Please adjust I211.")
+      .answerMessage(link::answer::kOk, texts::kWarning, "increase I230 in SMALL INCREMENTS");
+  EXPECT_EQ(begin(2, torqueFields()), std::vector{tuning::RunCode::FollowingError});
+  EXPECT_EQ(query("M1014"), 1);
+  link.SendCommand("I211=32000");
+}
+
+TEST_F(AutoTuningFailures, TooFewSamplesAndNoMotion) {
+  auto fields = torqueFields();
+  fields.dwellTime = "5";  // about 11 samples
+  dialogs.answerMessage(link::answer::kOk, texts::kWarning, texts::kTooFewSamples);
+  EXPECT_EQ(begin(2, fields), std::vector{tuning::RunCode::TooFewSamples});
+  dialogs.expectAllAnswered();
+  TearDown();
+
+  // The amplifier of motor 4 is in fault: nothing moves, and the status check says why.
+  dialogs.answerMessage(link::answer::kOk, texts::kWarning, texts::kAmpFaultFlag)
+      .answerMessage(link::answer::kOk, texts::kWarning, texts::kNoMotion);
+  EXPECT_EQ(begin(4, torqueFields()), std::vector{tuning::RunCode::NoMotion});
+}
+
+TEST_F(AutoTuningFailures, TimeOutAndNoData) {
+  struct Case {
+    const char* interference;  // sent once the excitation is over, while the program brings the motor back
+    tuning::RunCode code;
+    const char* message;
+  };
+  for (const Case& c : {Case{"DIS PLC 31", tuning::RunCode::TimedOut, texts::kRunTimedOut},
+                        Case{"DEL GAT", tuning::RunCode::NoData, texts::kUploadBlocked}}) {
+    SCOPED_TRACE(c.interference);
+    bool sent = false;
+    waiter.speedUp = 20;  // the 5 s time-out passes in a quarter of a second
+    waiter.onEvents = [&] {
+      if (sent) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      link.SendCommand(c.interference);
+      sent = true;
+    };
+    if (c.code == tuning::RunCode::NoData) {
+      dialogs.answerMessage(link::answer::kOk, texts::kError, texts::kNoGatheredData);
+    }
+    dialogs.answerMessage(link::answer::kOk, texts::kWarning, c.message);
+    EXPECT_EQ(begin(2, torqueFields()), std::vector{c.code});
+    dialogs.expectAllAnswered();
+    waiter.onEvents = nullptr;
+    TearDown();
+  }
+}
+
+}  // namespace
+}  // namespace kelvane::testing

@@ -1,0 +1,130 @@
+#pragma once
+// The driver library as the program loads it, on simulated controllers that run as fast as the machine
+// allows. Each plant file of the tests is one device (the device list is read once per process).
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "commissioning/gathered_data.h"
+#include "link/controller_link.h"
+#include "link/driver_binding.h"
+#include "link/waiter.h"
+#include "scripted_dialogs.h"
+#include "tuning/link_gather.h"
+
+namespace kelvane::testing {
+
+// Device numbers of the plant files.
+enum SimDevice : int32_t {
+  kInertiaDevice = 0,   // motors 1..3: pure inertias of 5000, 20000, 60000 cts/s^2 per output unit
+  kVelocityDevice = 1,  // motors 1..3: velocity amplifiers, 30 cts/s per unit, tau 5, 10, 30 ms
+  kTwoMassDevice = 2,   // motor 1: rigid-body gain 10000 with a 90 Hz resonance inside the loop
+  kFactoryDevice = 3,   // the built-in plant (DC brush motors with friction)
+};
+
+// Real sleeps on a clock that may run faster than the wall clock (so waits of seconds time out quickly), with
+// a hook on each event pass (what a user does while a move runs).
+class SimWaiter : public link::SteadyWaiter {
+ public:
+  void processEvents() override {
+    if (onEvents) onEvents();
+  }
+  int64_t nowMs() const override { return SteadyWaiter::nowMs() * speedUp; }
+  std::function<void()> onEvents;
+  int64_t speedUp = 1;
+};
+
+class SimDriverTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (s_driver != nullptr) return;
+    const auto folder = std::filesystem::temp_directory_path() / "kelvane_tuning_sim";
+    std::filesystem::create_directories(folder);
+    const std::string plants = KELVANE_TUNING_PLANTS;
+    const auto devices = folder / "devices.conf";
+    std::ofstream(devices) << "0 sim speed=0 plant=" << plants << "/inertia.json\n"
+                           << "1 sim speed=0 plant=" << plants << "/velocity_amplifiers.json\n"
+                           << "2 sim speed=0 plant=" << plants << "/two_mass.json\n"
+                           << "3 sim speed=0\n";
+    ::setenv("VEXALINK_DEVICES", devices.c_str(), 1);
+    auto loaded = link::DriverBinding::load({KELVANE_DRIVER_DIR});
+    ASSERT_NE(loaded.driver, nullptr) << loaded.error;
+    s_driver = loaded.driver.release();  // kept for the whole program
+  }
+
+  void open(int32_t device, int16_t motor) {
+    ASSERT_NE(s_driver, nullptr);
+    ASSERT_NE(s_driver->OpenVexaDevice(device), 0);
+    m_device = device;
+    link.SetDeviceNumber(device);
+    link.SetCurrentMotor(motor);
+  }
+  void TearDown() override {
+    if (m_device >= 0) s_driver->CloseVexaDevice(m_device);
+    m_device = -1;
+  }
+
+  double query(const std::string& command) {
+    link.SendCommand(command);
+    return link.replyValue();
+  }
+  // Waits (wall clock) until a test program reports P996 = 123.
+  bool waitForProgram(int limitMs = 20000) {
+    const auto start = waiter.nowMs();
+    while (waiter.nowMs() - start < limitMs) {
+      if (query("P996") == 123) return true;
+      waiter.sleepMs(2);
+    }
+    return false;
+  }
+
+  static inline link::DriverBinding* s_driver = nullptr;
+  int32_t m_device = -1;
+  ScriptedDialogs dialogs;
+  SimWaiter waiter;
+  link::ControllerLink link{*s_driver, dialogs, waiter};
+  commissioning::GatheredData data;
+  tuning::LinkGatherReader reader{link};
+};
+
+// What a step of the closed loop did, from its gathered commanded and actual positions.
+struct StepResponse {
+  double overshootPercent = 0;
+  double peakTimeMs = 0;
+  double finalValue = 0;        // [cts] travelled, mean of the last tenth of the hold
+  double ringingAfterPeak = 0;  // [cts] largest swing of the actual position after the first peak settles
+};
+
+// Analyses the first leg of a step: from the sample where the command jumps to the end of the record.
+inline StepResponse analyseStep(const commissioning::GatheredData& d) {
+  StepResponse r;
+  const auto& cmd = d.source(1).scaled;
+  const auto& act = d.source(2).scaled;
+  const size_t n = static_cast<size_t>(d.sampleCount);
+  size_t start = 0;
+  while (start + 1 < n && std::fabs(cmd[start + 1] - cmd[0]) < 0.5) ++start;
+  const double origin = act[start];
+  double tail = 0;
+  const size_t tailBegin = n - n / 10;
+  for (size_t k = tailBegin; k < n; ++k) tail += act[k] - origin;
+  r.finalValue = tail / double(n - tailBegin);
+  size_t peakAt = start;
+  double peak = 0;
+  for (size_t k = start; k < n; ++k) {
+    if ((act[k] - origin) * (r.finalValue > 0 ? 1 : -1) > peak) {
+      peak = (act[k] - origin) * (r.finalValue > 0 ? 1 : -1);
+      peakAt = k;
+    }
+  }
+  r.overshootPercent = 100.0 * (peak - std::fabs(r.finalValue)) / std::fabs(r.finalValue);
+  r.peakTimeMs = double(peakAt - start) * d.samplePeriodMs();
+  return r;
+}
+
+}  // namespace kelvane::testing
