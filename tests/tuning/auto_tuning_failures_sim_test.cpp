@@ -17,8 +17,9 @@ namespace texts = tuning::texts;
 class AutoTuningFailures : public SimDriverTest {
  protected:
   // Runs Begin on motor `motor` of the inertia plants; returns the codes of the runs.
-  std::vector<tuning::RunCode> begin(int16_t motor, tuning::AutoTuneFields fields) {
-    if (m_device < 0) open(kInertiaDevice, motor);
+  std::vector<tuning::RunCode> begin(int16_t motor, tuning::AutoTuneFields fields,
+                                     int32_t device = kInertiaDevice) {
+    if (m_device < 0) open(device, motor);
     tuning::AutoTuning tuning(link, reader, data);
     tuning.fields() = fields;
     bool shown = false;
@@ -42,7 +43,7 @@ class AutoTuningFailures : public SimDriverTest {
 TEST_F(AutoTuningFailures, FollowingErrorKillsTheRun) {
   // A fatal following error of a few counts: the loop that brings the motor back cannot keep it.
   open(kInertiaDevice, 2);
-  link.SendCommand("I211=32");
+  link.SendCommand("I211=1");
   dialogs
       .answerMessage(link::answer::kOk, texts::kWarning,
                      "The fatal following error has been exceeded.  Please adjust I211.")
@@ -76,10 +77,10 @@ TEST_F(AutoTuningFailures, TimeOutAndNoData) {
                         Case{"DEL GAT", tuning::RunCode::NoData, texts::kUploadBlocked}}) {
     SCOPED_TRACE(c.interference);
     bool sent = false;
-    waiter.speedUp = 20;  // the 5 s time-out passes in a quarter of a second
+    waiter.speedUp = 10;  // the 5 s time-out passes in half a second
     waiter.onEvents = [&] {
       if (sent) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));  // the excitation is over, the jog runs
       link.SendCommand(c.interference);
       sent = true;
     };
@@ -87,7 +88,7 @@ TEST_F(AutoTuningFailures, TimeOutAndNoData) {
       dialogs.answerMessage(link::answer::kOk, texts::kError, texts::kNoGatheredData);
     }
     dialogs.answerMessage(link::answer::kOk, texts::kWarning, c.message);
-    EXPECT_EQ(begin(2, torqueFields()), std::vector{c.code});
+    EXPECT_EQ(begin(2, torqueFields(), kRealTimeDevice), std::vector{c.code});
     dialogs.expectAllAnswered();
     waiter.onEvents = nullptr;
     TearDown();

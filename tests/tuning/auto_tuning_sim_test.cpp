@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <thread>
 
 #include "sim_driver_fixture.h"
 #include "tuning/auto_tuning.h"
@@ -33,6 +34,7 @@ class AutoTuningOnSimulator : public SimDriverTest {
     tuning::TuningResults results(link, gains);
     results.load();
     results.implementRecommended();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the new loop settles (seconds simulated)
     const int motor = link.CurrentMotor();
     EXPECT_EQ(s_driver->DoAPositionLoopStep(m_device, motor, 1000, 500, 0), 1);
     EXPECT_TRUE(waitForProgram());
@@ -40,10 +42,6 @@ class AutoTuningOnSimulator : public SimDriverTest {
     data.source(2).scaleFactor = 1.0f / 3072;
     data.source(3).scaleFactor = 1.0f / 3276;
     EXPECT_TRUE(commissioning::UploadGatheredData(data, reader, dialogs));
-    const auto& c = data.source(1).scaled;
-    const auto& a = data.source(2).scaled;
-    std::printf("n %d cmd %.1f..%.1f act %.1f..%.1f mid %.1f\n", data.sampleCount, c.front(), c.back(),
-                a.front(), a.back(), a[a.size() / 2]);
     return analyseStep(data);
   }
 
@@ -86,8 +84,6 @@ TEST_F(AutoTuningOnSimulator, TorqueModeStepMeetsTheSecondOrderDesign) {
       const double designPeak = peakTimeMs(c.bandwidthHz, c.damping);
       EXPECT_NEAR(step.peakTimeMs, designPeak, 0.1 * designPeak);
     }
-    std::printf("motor %d K %.1f gains %s %s os %.2f tp %.1f\n", c.motor, identifiedGain, gains[0].c_str(),
-                gains[1].c_str(), step.overshootPercent, step.peakTimeMs);
     TearDown();
   }
 }
@@ -100,15 +96,13 @@ TEST_F(AutoTuningOnSimulator, VelocityModeStepMeetsTheDesignForEveryAmplifierLag
     fields.mode = AmplifierMode::Velocity;
     fields.bandwidth = "10";
     fields.damping = "0.7";
-    fields.dwellTime = "200";
-    fields.magnitude = "2";
-    fields.maxTravel = "20000";
+    // Long enough for the slowest amplifier to reach its speed; fast enough for many counts per sample.
+    fields.dwellTime = "150";
+    fields.noJog = true;  // the factory loop would lose a velocity amplifier on the long way back
+    fields.maxTravel = "40000";
     const auto gains = autoTune(fields);
     ASSERT_FALSE(gains[0].empty());
     const StepResponse step = stepWith(gains);
-    std::printf("motor %d K %.2f tau %.4f gains %s %s os %.2f tp %.1f\n", motor, identifiedGain,
-                identifiedTimeConstant, gains[0].c_str(), gains[1].c_str(), step.overshootPercent,
-                step.peakTimeMs);
     EXPECT_NEAR(step.overshootPercent, 4.6, 2.5);
     EXPECT_NEAR(step.peakTimeMs, 70, 7);
     TearDown();

@@ -23,9 +23,10 @@ namespace kelvane::testing {
 // Device numbers of the plant files.
 enum SimDevice : int32_t {
   kInertiaDevice = 0,   // motors 1..3: pure inertias of 5000, 20000, 60000 cts/s^2 per output unit
-  kVelocityDevice = 1,  // motors 1..3: velocity amplifiers, 30 cts/s per unit, tau 5, 10, 30 ms
+  kVelocityDevice = 1,  // motors 1..3: velocity amplifiers, 100 cts/s per unit, tau 5, 10, 30 ms
   kTwoMassDevice = 2,   // motor 1: rigid-body gain 10000 with a 90 Hz resonance inside the loop
   kFactoryDevice = 3,   // the built-in plant (DC brush motors with friction)
+  kRealTimeDevice = 4,  // the inertia plants on the wall clock, for things done while a program runs
 };
 
 // Real sleeps on a clock that may run faster than the wall clock (so waits of seconds time out quickly), with
@@ -51,7 +52,8 @@ class SimDriverTest : public ::testing::Test {
     std::ofstream(devices) << "0 sim speed=0 plant=" << plants << "/inertia.json\n"
                            << "1 sim speed=0 plant=" << plants << "/velocity_amplifiers.json\n"
                            << "2 sim speed=0 plant=" << plants << "/two_mass.json\n"
-                           << "3 sim speed=0\n";
+                           << "3 sim speed=0\n"
+                           << "4 sim speed=1 plant=" << plants << "/inertia.json\n";
     ::setenv("VEXALINK_DEVICES", devices.c_str(), 1);
     auto loaded = link::DriverBinding::load({KELVANE_DRIVER_DIR});
     ASSERT_NE(loaded.driver, nullptr) << loaded.error;
@@ -64,6 +66,8 @@ class SimDriverTest : public ::testing::Test {
     m_device = device;
     link.SetDeviceNumber(device);
     link.SetCurrentMotor(motor);
+    // As the program does on connecting: the status bits' M-variables.
+    ASSERT_NE(s_driver->VexaDownloadA(device, 0, 0, 0, KELVANE_MVAR_FILE, 1, 1, 1, 1), 0);
   }
   void TearDown() override {
     if (m_device >= 0) s_driver->CloseVexaDevice(m_device);
@@ -109,7 +113,7 @@ inline StepResponse analyseStep(const commissioning::GatheredData& d) {
   const size_t n = static_cast<size_t>(d.sampleCount);
   size_t start = 0;
   while (start + 1 < n && std::fabs(cmd[start + 1] - cmd[0]) < 0.5) ++start;
-  const double origin = act[start];
+  const double origin = cmd[start];  // the loop holds the command before the step
   double tail = 0;
   const size_t tailBegin = n - n / 10;
   for (size_t k = tailBegin; k < n; ++k) tail += act[k] - origin;
