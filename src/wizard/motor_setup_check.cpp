@@ -26,10 +26,11 @@ void addIfSet(std::vector<StoredIVariable>& out, int number, double value) {
 }  // namespace
 
 std::string storedValueText(double value) {
-  char digits[32] = {};
-  // Stored values are single precision: print them with the digits a single holds, no noise beyond.
+  char digits[64] = {};
+  // Stored values are single precision: print them with the digits a single holds, no noise beyond, and
+  // always as plain decimal: the controller refuses exponent form ("2e+05") in an assignment.
   const float single = static_cast<float>(value);
-  const auto result = std::to_chars(digits, digits + sizeof digits, single);
+  const auto result = std::to_chars(digits, digits + sizeof digits, single, std::chars_format::fixed);
   const std::string text(digits, result.ptr);
   return value < 0 ? text : " " + text;
 }

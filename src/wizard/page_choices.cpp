@@ -145,7 +145,7 @@ void WizardEngine::applyFlagWord() {
     return;
   }
   MotorSetupRecord& r = record();
-  const FlagWord w = flagWord({m_controls.flagIndex, m_controls.ampFaultOption, m_controls.ampEnableOption,
+  const FlagWord w = flagWord({flagChannel() - 1, m_controls.ampFaultOption, m_controls.ampEnableOption,
                                m_controls.killOption, m_controls.posLimOption});
   r.FlagAddress = static_cast<int32_t>(w.flagAddress);
   r.AmpFaultPolarity = static_cast<int16_t>(w.ampFaultPolarity);
@@ -167,8 +167,7 @@ void WizardEngine::selectEncoder(int option) {
   m_controls.encoderOption = option;
   r.PickedChannel = static_cast<int16_t>(channel);
   if (page == 5) {
-    const std::string assignment =
-        "I" + std::to_string(100 * m + 83) + "=" + hex(commutationEncoderAddress(channel));
+    const std::string assignment = link::IVariableName(m, 83) + "=" + hex(commutationEncoderAddress(channel));
     m_controls.LblEnc = " " + assignment;
     r.CommChannel = static_cast<int16_t>(channel);
     if (open()) {
@@ -180,7 +179,7 @@ void WizardEngine::selectEncoder(int option) {
   } else if (page == 12 || page == 13 || page == 17 || page == 18) {
     const bool position = page <= 13;
     const std::string assignment =
-        "I" + std::to_string(100 * m + (position ? 3 : 4)) + "=" + hex(conversionTableAddress(channel));
+        link::IVariableName(m, position ? 3 : 4) + "=" + hex(conversionTableAddress(channel));
     m_controls.LblEnc = "  " + assignment;
     (position ? r.PositionChannel : r.VelocityChannel) = static_cast<int16_t>(channel);
     if (open()) m_link.SendCommand(assignment);
@@ -197,7 +196,7 @@ void WizardEngine::selectQuadrature(int option) {
     return;
   }
   const int channel = page == 5 ? r.CommChannel : page == 19 ? r.VelocityChannel : r.PositionChannel;
-  const std::string name = "I" + std::to_string(895 + 5 * channel);
+  const std::string name = link::EncoderDecodeVariable(channel);
   int decode = static_cast<int>(query(name));
   if (const auto next = decodeForMultiplication(decode, option % 3)) {
     decode = *next;
@@ -213,7 +212,12 @@ void WizardEngine::selectQuadrature(int option) {
 }
 
 void WizardEngine::editLoopScale(const std::string& text) {
-  const auto [entry, value] = loopScaleEntry(text);
+  // Typing only keeps the text: a gain scale of 1 or 9696 on a live axis on the way to 96 is dangerous.
+  m_controls.txtLoopScale = text;
+}
+
+void WizardEngine::commitLoopScale() {
+  const auto [entry, value] = loopScaleEntry(m_controls.txtLoopScale);
   const int page = currentPage();
   if (entry != m_loopScaleText && open()) {
     const int suffix = (page == 17 || page == 18) ? 9 : 8;
@@ -294,8 +298,7 @@ void WizardEngine::refreshDacOffset() {
   c.LblDac = link::IVariableName(currentMotor(), 29) + "=" + std::to_string(c.VSDac);
   c.LblDacVol = dacOffsetVolts(std::atol(c.TxtDac.c_str()), c.ComDDir[0]);
   if (open()) {
-    m_link.driver().VexaSetIVariable(m_link.DeviceNumber(), 100 * currentMotor() + 29,
-                                     static_cast<int32_t>(c.VSDac));
+    m_link.setIVariable(link::IVariableNumber(currentMotor(), 29), static_cast<int32_t>(c.VSDac));
     m_dacBias = static_cast<int16_t>(c.VSDac);
   }
   changed();

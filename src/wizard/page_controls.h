@@ -76,19 +76,20 @@ struct PageControls {
   bool phasingMenuEnabled = false;
   std::string phasingMenuCaption = "Motor 'Rough' Phasing...";
 
-  // Page 3: DACRButton 0..15 or OpDACP 0..7; how many options are enabled.
+  // Page 3: DACRButton 0..15 or OpDACP 0..7; the options enabled (those of present channels).
   int dacOption = -1, dacPairOption = -1;
-  int enabledDacs = 0, enabledPairs = 0;
+  std::vector<int> enabledDacs, enabledPairs;
   std::string lblIx02, LblDacPair;
 
-  // Page 4: flag channel list and the four option groups.
+  // Page 4: flag channel list (items and the channel each stands for) and the four option groups.
   std::vector<std::string> flagComboItems;
+  std::vector<int> flagComboChannels;
   int flagIndex = 0;
   int ampFaultOption = 0, ampEnableOption = 0, killOption = 0, posLimOption = 0;
 
   // Encoder channel panel (pages 5, 12, 13, 17, 18): EncoderRButton 0..15.
   int encoderOption = -1;
-  int enabledEncoders = 0;
+  std::vector<int> enabledEncoders;
   std::string LblEnc, lblcomdcd, Label8;
   std::string lblLoopScale, txtLoopScale;  // Frame6
 

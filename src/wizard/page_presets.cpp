@@ -7,6 +7,7 @@
 #include "link/command_text.h"
 #include "wizard/number_text.h"
 #include "wizard/page_settings.h"
+#include "wizard/page_texts.h"
 #include "wizard/wizard_engine.h"
 
 namespace kelvane::wizard {
@@ -36,9 +37,8 @@ void WizardEngine::presetPage(int page) {
       c.rotary = true;
       break;
     case 3: {
-      const int channels = channelCount(m_systemChannels, m_expansionBoard);
-      c.enabledDacs = channels;
-      c.enabledPairs = channels / 2;
+      c.enabledDacs = channelOptions();
+      c.enabledPairs = existingDacPairs(m_systemChannels, m_expansionBoard);
       if (r.Commutated == kFalse) {
         panels = {Panel::DACChannelPanel};
         c.dacOption = -1;
@@ -63,7 +63,7 @@ void WizardEngine::presetPage(int page) {
     case 5:
       panels = {Panel::EncoderPanel, Panel::SSPCom};
       if (open()) m_frame.timers.insert(PageTimer::Timer4);
-      c.enabledEncoders = channelCount(m_systemChannels, m_expansionBoard);
+      c.enabledEncoders = channelOptions();
       activationCheck(page);
       readPage5();
       break;
@@ -75,7 +75,7 @@ void WizardEngine::presetPage(int page) {
       c.UnitsPerCommText = isSet(r.UnitsPerPolePair) ? trimmedNumber(std::lround(r.UnitsPerPolePair)) : "";
       c.CtsPerUnitText = isSet(r.CountsPerUnit) ? trimmedNumber(r.CountsPerUnit) : "";
       c.CtsPerRevText = isSet(r.CountsPerRev) ? trimmedNumber(r.CountsPerRev) : "";
-      c.TimesLabel = r.CommDecode == 4 ? "(times 4)" : r.CommDecode == 2 ? "(times 2)" : "";
+      c.TimesLabel = timesText(r.CommDecode);
       c.autoDetectPoles = r.AutoDetectPoles != kFalse;
       presetPoles();
       break;
@@ -132,7 +132,9 @@ void WizardEngine::presetPage(int page) {
     case 21:
       panels = {Panel::CapturePanel, Panel::SSPHoming};
       if (open()) m_frame.timers.insert(PageTimer::Timer2);
-      c.cmdHomeCaption = "Home #" + trimmedNumber(m);
+      if (c.flagComboItems.empty()) fillFlagCombo();
+      m_homing.buildPage();
+      c.cmdHomeCaption = m_homing.controls().cmdHome;
       break;
     case 22:
       m_frame.nextVisible = false;
@@ -145,7 +147,7 @@ void WizardEngine::presetPage(int page) {
 void WizardEngine::activationCheck(int page) {
   if (!open()) return;
   const int m = currentMotor();
-  const std::string variable = "I" + std::to_string(100 * m);
+  const std::string variable = link::IVariableName(m, 0);
   if (static_cast<long>(query(variable)) == 1) return;
   std::string text = "The motor is not \"activated\" yet, so Kelvane can not read position of the motor #" +
                      std::to_string(m) + ". Kelvane will \"activate\" the motor so you can ";
@@ -163,7 +165,7 @@ void WizardEngine::readPage5() {
   const int channel = (r.CommChannel >= 1 && r.CommChannel <= 16) ? r.CommChannel : m;
   std::string decodeReply;
   if (open()) {
-    const std::string name = "I" + std::to_string(895 + 5 * r.CommChannel);
+    const std::string name = link::EncoderDecodeVariable(r.CommChannel);
     r.CommDecode = static_cast<int16_t>(query(name));
     decodeReply = link::FirstLineOf(m_link.ResponseBuffer());
     // Page 5 shows its own x1/x2/x4 group: preselect the multiplication the decode already has.
@@ -172,14 +174,14 @@ void WizardEngine::readPage5() {
   }
   selectEncoder(channel - 1);
   if (open()) {
-    m_controls.lblcomdcd = "I" + std::to_string(895 + 5 * r.CommChannel) + "=" + decodeReply;
+    m_controls.lblcomdcd = link::EncoderDecodeVariable(r.CommChannel) + "=" + decodeReply;
   }
   m_controls.Label8 = " Motor #" + std::to_string(m);
 }
 
 void WizardEngine::readDecodeForTest(int channel) {
   if (!open()) return;
-  const std::string name = "I" + std::to_string(895 + 5 * channel);
+  const std::string name = link::EncoderDecodeVariable(channel);
   const int decode = static_cast<int>(query(name));
   m_controls.lbli900 = name + " = " + link::FirstLineOf(m_link.ResponseBuffer());
   if ((decode >= 1 && decode <= 3) || (decode >= 5 && decode <= 7)) selectQuadrature((decode - 1) % 4);
@@ -187,21 +189,22 @@ void WizardEngine::readDecodeForTest(int channel) {
 
 void WizardEngine::presetEncoderPanel(int channel, int ixSuffix) {
   const int m = currentMotor();
-  m_controls.enabledEncoders = channelCount(m_systemChannels, m_expansionBoard);
+  m_controls.enabledEncoders = channelOptions();
   selectEncoder((channel >= 1 && channel <= 16 ? channel : m) - 1);
   m_controls.lblLoopScale = link::IVariableName(m, ixSuffix) + " =";
   if (open()) {
     // The value read is what the controller holds: it counts as sent, so only an edit that differs from it is
     // written (a "last sent" text carried over from the other loop's page would swallow a real edit).
     m_link.SendCommand(link::IVariableName(m, ixSuffix));
-    m_loopScaleText = loopScaleEntry(link::FirstLineOf(m_link.ResponseBuffer())).text;
-    editLoopScale(m_loopScaleText);
+    const LoopScaleEntry read = loopScaleEntry(link::FirstLineOf(m_link.ResponseBuffer()));
+    m_loopScaleText = read.text;
+    m_controls.txtLoopScale = std::to_string(read.value);
   }
 }
 
 void WizardEngine::readDacOffset() {
   const int m = currentMotor();
-  const long value = m_link.driver().VexaGetIVariable(m_link.DeviceNumber(), 100 * m + 29, 0);
+  const long value = m_link.getIVariable(link::IVariableNumber(m, 29));
   m_controls.VSDac = value;
   m_controls.ComDDir = value < 0 ? "-" : "+";
   m_controls.TxtDac = std::to_string(std::labs(value));
@@ -212,12 +215,53 @@ void WizardEngine::readDacOffset() {
   m_controls.LblDacVol = std::string(volts) + "Volts";
 }
 
+std::vector<int> WizardEngine::channelOptions() const {
+  std::vector<int> options;
+  for (int channel : existingChannels(m_systemChannels, m_expansionBoard)) options.push_back(channel - 1);
+  return options;
+}
+
 void WizardEngine::fillFlagCombo() {
-  const int channels = channelCount(m_systemChannels, m_expansionBoard);
   m_controls.flagComboItems.clear();
-  for (int channel = 1; channel <= channels; ++channel)
+  m_controls.flagComboChannels = existingChannels(m_systemChannels, m_expansionBoard);
+  for (int channel : m_controls.flagComboChannels)
     m_controls.flagComboItems.push_back("Flag Input Ch" + std::to_string(channel));
-  m_controls.flagIndex = currentMotor() - 1;
+  m_controls.flagIndex = flagIndexOf(currentMotor());
+}
+
+void WizardEngine::chooseFlagEntry(int index) {
+  if (index < 0 || index >= static_cast<int>(m_controls.flagComboChannels.size())) return;
+  m_controls.flagIndex = index;
+  changed();
+}
+
+void WizardEngine::showHomingStatus(bool homing) {
+  auto& panels = m_frame.panels;
+  if (homing) {
+    panels.erase(Panel::CapturePanel);
+    panels.insert(Panel::TestForFlag);
+    if (open()) m_frame.timers.insert(PageTimer::Timer1);
+  } else {
+    panels.insert(Panel::CapturePanel);
+    panels.erase(Panel::TestForFlag);
+    m_frame.timers.erase(PageTimer::Timer1);
+  }
+  m_controls.cmdHomeCaption = m_homing.controls().cmdHome;
+  changed();
+}
+
+int WizardEngine::flagIndexOf(int channel) const {
+  const auto& channels = m_controls.flagComboChannels;
+  for (size_t i = 0; i < channels.size(); ++i)
+    if (channels[i] == channel) return static_cast<int>(i);
+  return 0;
+}
+
+int WizardEngine::flagChannel() const {
+  const auto& channels = m_controls.flagComboChannels;
+  const int index = m_controls.flagIndex;
+  return index >= 0 && index < static_cast<int>(channels.size()) ? channels[static_cast<size_t>(index)]
+                                                                 : index + 1;
 }
 
 void WizardEngine::presetPoles() {

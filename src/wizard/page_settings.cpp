@@ -46,8 +46,19 @@ int motorCount(int systemChannels) {
   return systemChannels == 1 ? 2 : systemChannels == 2 ? 4 : 8;
 }
 
-int channelCount(int systemChannels, int expansionBoard) {
-  return motorCount(systemChannels) + (expansionBoard == 1 ? 4 : expansionBoard == 2 ? 8 : 0);
+std::vector<int> existingChannels(int systemChannels, int expansionBoard) {
+  std::vector<int> channels;
+  for (int c = 1; c <= motorCount(systemChannels); ++c) channels.push_back(c);
+  const int lastExpansion = expansionBoard == 1 ? 12 : expansionBoard == 2 ? 16 : 8;
+  for (int c = 9; c <= lastExpansion; ++c) channels.push_back(c);
+  return channels;
+}
+
+std::vector<int> existingDacPairs(int systemChannels, int expansionBoard) {
+  std::vector<int> pairs;
+  for (int channel : existingChannels(systemChannels, expansionBoard))
+    if (channel % 2 == 1) pairs.push_back((channel - 1) / 2);
+  return pairs;
 }
 
 std::vector<std::string> conversionTableCommands(int systemChannels, int expansionBoard) {
@@ -61,8 +72,8 @@ std::vector<std::string> conversionTableCommands(int systemChannels, int expansi
   const int base = motorCount(systemChannels);
   for (int k = 0; k < base; ++k) out.push_back(entry(k, 0xC000 + 4 * k));
   out.push_back(entry(base, 0));
-  // The expansion entries follow the main table, overwriting its end marker.
-  if (systemChannels == 3 && expansionBoard > 0) {
+  // The expansion channels 9..12 (9..16) have their own entries $728.. on every board.
+  if (expansionBoard > 0) {
     const int extra = expansionBoard == 1 ? 4 : 8;
     for (int k = 8; k < 8 + extra; ++k) out.push_back(entry(k, 0xC000 + 4 * k));
     out.push_back(entry(8 + extra, 0));

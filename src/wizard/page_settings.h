@@ -29,8 +29,11 @@ inline constexpr const char* kI10TooHighNotice =
 std::vector<std::string> conversionTableCommands(int systemChannels, int expansionBoard);
 // Number of servo channels (motors) of a system: 2, 4 or 8.
 int motorCount(int systemChannels);
-// Encoder/DAC channels present: 2, 4, 8, plus 4 or 8 on an AXB-16.
-int channelCount(int systemChannels, int expansionBoard);
+// Encoder, DAC and flag channels present, ascending: 1..2, 1..4 or 1..8 on the board, then 9..12 or 9..16 on
+// an AXB-16 (whatever the board: a two-axis board with an AXB-16 has 1, 2, 9, 10, 11, 12).
+std::vector<int> existingChannels(int systemChannels, int expansionBoard);
+// DAC pair options (0..7, pair i = DACs 2i + 1 and 2i + 2) whose DACs are present.
+std::vector<int> existingDacPairs(int systemChannels, int expansionBoard);
 
 // --- DAC output (page 3): Ix02 ---
 long dacAddress(int dac);       // single DAC 1..16
@@ -38,7 +41,7 @@ long dacPairAddress(int pair);  // pair option 0..7 (DACs 2i+1 and 2i+2)
 
 // --- Flags (page 4): Ix25 ---
 struct FlagChoices {
-  int flagIndex = 0;   // FlagCombo list index k (flag input channel k + 1)
+  int flagIndex = 0;   // flag input channel - 1
   int ampFault = 0;    // 0 high-true, 1 low-true, 2 neither
   int ampEnable = 0;   // 0 use the enable output
   int killOption = 0;  // 0 only this motor, 1 coordinate system, 2 all motors

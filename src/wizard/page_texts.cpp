@@ -5,15 +5,31 @@
 #include "wizard/number_text.h"
 
 namespace kelvane::wizard {
+
+int decodeMultiplication(int decode) {
+  switch (decode) {
+    case 1:
+    case 5:
+      return 1;
+    case 2:
+    case 6:
+      return 2;
+    case 3:
+    case 7:
+      return 4;
+    default:
+      return 0;
+  }
+}
+
+std::string timesText(int decode) {
+  const int times = decodeMultiplication(decode);
+  return times == 4 || times == 2 ? "(times " + std::to_string(times) + ")" : "";
+}
+
 namespace {
 
 const std::string LB(1, kLineBreak);
-
-std::string timesText(int decode) {
-  if (decode == 4) return "(times 4)";
-  if (decode == 2) return "(times 2)";
-  return "";
-}
 
 std::string page7Text(const PageFacts& f) {
   std::string t = "The measured number of encoder counts between steps are as follows:" + LB;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "link/command_text.h"
+#include "link/connection_texts.h"
 #include "wizard/number_text.h"
 #include "wizard/page_settings.h"
 
@@ -11,6 +12,7 @@ namespace {
 
 constexpr int kNoStyle = 0;  // OK button, no icon
 constexpr int kWarningStyle = link::style::kExclamation;
+constexpr int32_t kRefused = -2;  // reply count of a command the controller answered with an error
 
 const char* const kI9Question =
     "I9 is not set to 2. I9 must be set to 2, which sets I variable reporting to short hex format. Otherwise "
@@ -98,6 +100,7 @@ void WizardEngine::BuildPage(int16_t& page) {
   } else {
     m_frame.restartEnabled = m_frame.prevEnabled = false;
   }
+  m_monitor.labels() = StatusLabels{};
   m_frame.stepLabel = stepLabel(page);
   m_frame.stepLabelVisible = true;
   if (page == 0) {
@@ -174,9 +177,29 @@ void WizardEngine::selectMotorTab(int tab) {
   if (open() && !m_host.checkControllerReset()) buildCurrentPage();
 }
 
+void WizardEngine::stopPicture() {
+  if (open()) m_link.SendCommand(std::string(1, static_cast<char>(link::kKillAllCharacter)));
+}
+
+bool WizardEngine::linkAnswers(int32_t replyCount) {
+  while (replyCount < 1 && replyCount != kRefused && open()) {
+    // Silence is no setting: say the link is lost and let the user try again or go on without the controller.
+    if (m_link.dialogs().ShowMessage(link::connection_text::kLost, link::connection_text::kWarning,
+                                     link::style::kYesNo) != link::answer::kYes) {
+      m_host.continueInSimulation();
+      m_link.SetDeviceNumber(link::kNoDevice);
+      return false;
+    }
+    replyCount = m_link.SendCommand("ver", 128);
+  }
+  return open();
+}
+
 bool WizardEngine::i9Check() {
   if (!open()) return true;
-  m_link.SendCommand("I9");
+  const int32_t count = m_link.SendCommand("I9");
+  if (!linkAnswers(count)) return true;
+  if (count < 1) m_link.SendCommand("I9");  // the link is back: read it anew
   if (m_link.ResponseBuffer().find('2') != std::string::npos) return true;
   if (m_link.dialogs().ShowMessage(kI9Question, "Notice", link::style::kYesNo) == link::answer::kYes) {
     m_link.SendCommand("I9=2");

@@ -5,12 +5,15 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "link/controller_link.h"
+#include "wizard/homing.h"
 #include "wizard/motor_setup.h"
 #include "wizard/page_controls.h"
 #include "wizard/page_navigation.h"
 #include "wizard/page_texts.h"
+#include "wizard/status_monitor.h"
 #include "wizard/wizard_host.h"
 
 namespace kelvane::wizard {
@@ -49,6 +52,23 @@ class WizardEngine {
   // The I10 in use (read on page 1, set by the servo frequency choice) [1/8388608 ms].
   double servoInterruptTime() const { return m_servoInterruptTime; }
 
+  // The live status labels and page timers' ticks, and the homing page.
+  StatusMonitor& statusMonitor() { return m_monitor; }
+  Homing& homing() { return m_homing; }
+  MotorSetupRecord& motorRecord() { return record(); }
+  // The flag channel chosen for the current motor (page 4, or the homing page's copy of the list).
+  int flagChannel() const;
+  // The homing page's copy of the flag channel list: changes the choice; the flag timer writes Ix25.
+  void chooseFlagEntry(int index);
+  // Writes Ix25 from the page 4 choices when it differs from the value last written.
+  void applyFlagChoices() { applyFlagWord(); }
+  // A homing move runs (the flag frame and its timer replace the capture panel) or was killed.
+  void showHomingStatus(bool homing);
+  // The stop picture: kill all motors (character 11 sent as a command line).
+  void stopPicture();
+  // A control outside PageControls changed: the window draws the page again.
+  void pageControlsChanged() { changed(); }
+
   bool tuningPending() const { return m_tuningPending; }
   void clearTuningPending() { m_tuningPending = false; }
   int helpTopic() const { return m_frame.helpTopic; }
@@ -69,7 +89,10 @@ class WizardEngine {
   void selectPositionLimits(int option);
   void selectEncoder(int option);     // EncoderRButton 0..15
   void selectQuadrature(int option);  // QuadRButton 0..5
+  // The loop scale entry: typing keeps the text as typed; the edit is committed (Enter or leaving the field),
+  // which takes the entry (96 when it is empty or out of range) and writes it when it differs.
   void editLoopScale(const std::string& text);
+  void commitLoopScale();
   void selectUnits(int option);
   void selectPoles(int option);
   void setAutoDetectPoles(bool on);
@@ -96,8 +119,15 @@ class WizardEngine {
   void presetEncoderPanel(int channel, int ixSuffix);
   void readDacOffset();
   void fillFlagCombo();
+  // Option indexes (channel - 1) of the channels present.
+  std::vector<int> channelOptions() const;
+  // The FlagCombo entry of a flag channel (0 when the list lacks it), and the channel of the entry chosen.
+  int flagIndexOf(int channel) const;
   void presetPoles();
 
+  // True when the exchange that gave replyCount was answered, or answers after the user's "try again"; false
+  // when the user went on in simulation mode instead.
+  bool linkAnswers(int32_t replyCount);
   bool i9Check();
   bool resolverDecodeAllowsPage10();
   void confirmSystemDescription();
@@ -112,6 +142,8 @@ class WizardEngine {
   WizardHost& m_host;
   PageFrame m_frame;
   PageControls m_controls;
+  StatusMonitor m_monitor{m_link, *this};
+  Homing m_homing{m_link, *this};
   int m_systemChannels = 3;
   int m_expansionBoard = 0;
   bool m_busy = false;                    // BusyFlag: a Continue or Back is being handled

@@ -27,6 +27,9 @@ class WizardHost {
   virtual void stopPlotWarning() {}
   // The current protection window, shown modally between commutation and feedback pages.
   virtual void showCurrentProtection() {}
+  // The controller stopped answering and the user chose to go on without it: the connection switches to
+  // simulation mode (no device, the simulation title).
+  virtual void continueInSimulation() {}
 
   // Continue actions of the commissioning pages (six-step test, commutation size, resolver power-on phasing).
   // Each returns the page result: 1 lets the wizard move on; it may move the motor's page back itself.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "wizard/page_settings.h"
 #include "wizard_fixture.h"
 
 namespace kelvane::wizard {
@@ -34,6 +35,33 @@ TEST(PageChoices, HighTrueFaultWithEnableKillThisMotorAndLimitsGivesE0C000) {
   EXPECT_EQ(w.setup[1].FlagWord, 0xE0C000);
 }
 
+TEST(PageChoices, TwoAxisBoardWithAnAxb16OffersItsExpansionChannels) {
+  WizardFixture w;
+  w.engine.setSystemDescription(1, 1, true);
+  w.startAtPageOne();
+  const std::vector<int> options{0, 1, 8, 9, 10, 11};  // channels 1, 2, 9..12
+  w.setup.PageOfMotor(1) = 3;
+  w.engine.buildCurrentPage();
+  EXPECT_EQ(w.engine.controls().enabledDacs, options);
+  EXPECT_EQ(w.engine.controls().enabledPairs, (std::vector<int>{0, 4, 5}));
+
+  w.setup.PageOfMotor(1) = 4;
+  w.engine.buildCurrentPage();
+  EXPECT_EQ(w.engine.controls().flagComboItems,
+            (std::vector<std::string>{"Flag Input Ch1", "Flag Input Ch2", "Flag Input Ch9", "Flag Input Ch10",
+                                      "Flag Input Ch11", "Flag Input Ch12"}));
+  w.driver.clearRecords();
+  w.engine.selectFlagChannel(2);  // "Flag Input Ch9"
+  const auto& c = w.engine.controls();
+  const long word = flagWord({8, c.ampFaultOption, c.ampEnableOption, c.killOption, c.posLimOption}).word;
+  EXPECT_EQ(word & 0xFFFF, 0xC020);  // flag channel 9
+  EXPECT_EQ(w.driver.commands, std::vector<std::string>{"I125=" + std::to_string(word)});
+
+  w.setup.PageOfMotor(1) = 12;
+  w.engine.buildCurrentPage();
+  EXPECT_EQ(w.engine.controls().enabledEncoders, options);
+}
+
 TEST(PageChoices, EncoderTwoOnTheCommutationAndPositionPages) {
   OnPage commutation(1, 5, kDcBrushless);
   commutation.engine.selectEncoder(1);
@@ -45,6 +73,14 @@ TEST(PageChoices, EncoderTwoOnTheCommutationAndPositionPages) {
   position.engine.selectEncoder(1);
   EXPECT_EQ(position.driver.commands, std::vector<std::string>{"I103=$721"});
   EXPECT_EQ(position.setup[1].PositionChannel, 2);
+}
+
+TEST(PageChoices, PageSevenShowsTheMultiplicationOfTheDecodeReadOnPageFive) {
+  OnPage w(1, 5, kDcBrushless);  // the commutation encoder's decode reads 7: x4
+  w.setup.PageOfMotor(1) = 7;
+  w.engine.buildCurrentPage();
+  EXPECT_EQ(w.engine.controls().TimesLabel, "(times 4)");
+  EXPECT_NE(w.engine.frame().instruction.find("encoder counts (times 4) per revolution"), std::string::npos);
 }
 
 TEST(PageChoices, QuadratureKeepsTheDirectionSense) {
@@ -65,17 +101,41 @@ TEST(PageChoices, QuadratureKeepsTheDirectionSense) {
   }
 }
 
-TEST(PageChoices, LoopScaleEditsAreWrittenOnBothLoopPages) {
+TEST(PageChoices, LoopScaleIsWrittenOnCommitOnBothLoopPages) {
   OnPage w(1, 12);
-  w.engine.editLoopScale("200");
-  w.engine.editLoopScale("200");
+  // Typing 120 keystroke by keystroke sends nothing and keeps the text as typed.
+  for (const char* typed : {"1", "12", "120"}) {
+    w.engine.editLoopScale(typed);
+    EXPECT_EQ(w.engine.controls().txtLoopScale, typed);
+  }
+  EXPECT_TRUE(w.driver.commands.empty());
+  w.engine.commitLoopScale();
+  w.engine.commitLoopScale();
+  EXPECT_EQ(w.driver.commands, std::vector<std::string>{"I108=120"});
+
+  // Clearing the box is not rewritten while typing; the next digits are the user's own.
+  w.driver.clearRecords();
   w.engine.editLoopScale("");
+  EXPECT_EQ(w.engine.controls().txtLoopScale, "");
+  w.engine.editLoopScale("9");
+  w.engine.editLoopScale("96");
+  w.engine.commitLoopScale();
+  EXPECT_EQ(w.driver.commands, std::vector<std::string>{"I108=96"});
+
+  // An empty entry committed becomes 96 in the field.
+  w.driver.clearRecords();
+  w.engine.editLoopScale("200");
+  w.engine.commitLoopScale();
+  w.engine.editLoopScale("");
+  w.engine.commitLoopScale();
   EXPECT_EQ(w.driver.commands, (std::vector<std::string>{"I108=200", "I108=96"}));
   EXPECT_EQ(w.engine.controls().txtLoopScale, "96");
+
   w.setup.PageOfMotor(1) = 17;
   w.engine.buildCurrentPage();
   w.driver.clearRecords();
   w.engine.editLoopScale("200");
+  w.engine.commitLoopScale();
   EXPECT_EQ(w.driver.commands, std::vector<std::string>{"I109=200"});
 }
 

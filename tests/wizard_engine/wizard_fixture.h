@@ -22,6 +22,7 @@ struct RecordingHost : WizardHost {
   int currentProtectionShown = 0;
   int listRefreshes = 0;
   int motorTabs = 8;
+  int simulationChosen = 0;
   std::function<void()> onPageChanged;  // e.g. a window drawing the page
   void pageChanged() override {
     if (onPageChanged) onPageChanged();
@@ -36,6 +37,7 @@ struct RecordingHost : WizardHost {
   void showCurrentProtection() override { ++currentProtectionShown; }
   void refreshIVariableList() override { ++listRefreshes; }
   void limitMotorTabs(int motors) override { motorTabs = motors; }
+  void continueInSimulation() override { ++simulationChosen; }
 };
 
 class WizardFixture {

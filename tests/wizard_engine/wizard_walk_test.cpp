@@ -164,6 +164,44 @@ TEST(WizardWalk, AcceptingTheI9CorrectionSendsItAndGoesOn) {
   EXPECT_EQ(w.engine.currentPage(), 2);
 }
 
+const char* const kLostText =
+    "Communications with VEXA1 has been lost.  Would you like to re-establish communications now?";
+
+TEST(WizardWalk, ASilentControllerIsALostLinkNotAnI9Setting) {
+  WizardFixture w;
+  w.startAtPageOne();
+  w.takeCommands();
+  w.driver.dead = true;
+  // Try again while it stays silent, then go on in simulation mode.
+  w.dialogs.answerMessage(link::answer::kYes, "Warning", kLostText);
+  w.dialogs.answerMessage(link::answer::kNo, "Warning", kLostText);
+  w.engine.nextButton();
+  EXPECT_EQ(w.takeCommands(), (Commands{"I9", "ver"}));
+  EXPECT_EQ(w.host.simulationChosen, 1);
+  EXPECT_FALSE(w.link.isOpen());
+  EXPECT_EQ(w.engine.currentPage(), 2);
+  EXPECT_FALSE(w.host.closed);
+  w.dialogs.expectAllAnswered();
+}
+
+TEST(WizardWalk, ALinkThatAnswersAgainGoesOnWithTheI9Check) {
+  WizardFixture w;
+  w.startAtPageOne();
+  w.takeCommands();
+  w.driver.dead = true;
+  w.dialogs.answerMessage(link::answer::kYes, "Warning", kLostText);
+  w.driver.replies["ver"] = "1.0\r";
+  w.driver.onCommand = [&w](const std::string&) { w.driver.dead = false; };  // back after the first silence
+  w.engine.nextButton();
+  const Commands commands = w.takeCommands();
+  ASSERT_GE(commands.size(), 3U);
+  EXPECT_EQ(Commands(commands.begin(), commands.begin() + 3), (Commands{"I9", "ver", "I9"}));
+  EXPECT_TRUE(w.link.isOpen());
+  EXPECT_EQ(w.host.simulationChosen, 0);
+  EXPECT_EQ(w.engine.currentPage(), 2);
+  w.dialogs.expectAllAnswered();
+}
+
 TEST(WizardWalk, SkippingTuningAsksAndNoStays) {
   WizardFixture w;
   w.startAtPageOne();

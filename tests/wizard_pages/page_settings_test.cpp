@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace kelvane::wizard {
 namespace {
@@ -40,6 +42,58 @@ TEST(ConversionTable, EntriesAndEndMarkers) {
   EXPECT_EQ(sixteen.back(), "WY:$730,$000000");
   EXPECT_EQ(conversionTableCommands(3, 1).back(), "WY:$72C,$000000");
 }
+
+// Every board, with and without an AXB-16: the channels offered, the DAC pairs offered and the table's
+// expansion entries.
+struct BoardCase {
+  const char* name;
+  int systemChannels, expansionBoard;
+  std::vector<int> channels, pairs;
+  std::vector<std::string> expansionEntries;  // the commands after the board's own end marker
+};
+
+class BoardTest : public ::testing::TestWithParam<BoardCase> {};
+
+TEST_P(BoardTest, ChannelsPairsAndConversionTable) {
+  const BoardCase& c = GetParam();
+  EXPECT_EQ(existingChannels(c.systemChannels, c.expansionBoard), c.channels);
+  EXPECT_EQ(existingDacPairs(c.systemChannels, c.expansionBoard), c.pairs);
+  const auto table = conversionTableCommands(c.systemChannels, c.expansionBoard);
+  const size_t board = static_cast<size_t>(motorCount(c.systemChannels)) + 1;
+  ASSERT_GE(table.size(), board);
+  EXPECT_EQ(std::vector<std::string>(table.begin() + static_cast<long>(board), table.end()),
+            c.expansionEntries);
+}
+
+const std::vector<std::string> kNineTo12{"WY:$728,$00C020", "WY:$729,$00C024", "WY:$72A,$00C028",
+                                         "WY:$72B,$00C02C", "WY:$72C,$000000"};
+const std::vector<std::string> kNineTo16{"WY:$728,$00C020", "WY:$729,$00C024", "WY:$72A,$00C028",
+                                         "WY:$72B,$00C02C", "WY:$72C,$00C030", "WY:$72D,$00C034",
+                                         "WY:$72E,$00C038", "WY:$72F,$00C03C", "WY:$730,$000000"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Boards, BoardTest,
+    ::testing::Values(
+        BoardCase{"two", 1, 0, {1, 2}, {0}, {}},
+        BoardCase{"twoAxb16", 1, 1, {1, 2, 9, 10, 11, 12}, {0, 4, 5}, kNineTo12},
+        BoardCase{"twoAxb16Option1", 1, 2, {1, 2, 9, 10, 11, 12, 13, 14, 15, 16}, {0, 4, 5, 6, 7}, kNineTo16},
+        BoardCase{"four", 2, 0, {1, 2, 3, 4}, {0, 1}, {}},
+        BoardCase{"fourAxb16", 2, 1, {1, 2, 3, 4, 9, 10, 11, 12}, {0, 1, 4, 5}, kNineTo12},
+        BoardCase{"fourAxb16Option1",
+                  2,
+                  2,
+                  {1, 2, 3, 4, 9, 10, 11, 12, 13, 14, 15, 16},
+                  {0, 1, 4, 5, 6, 7},
+                  kNineTo16},
+        BoardCase{"eight", 3, 0, {1, 2, 3, 4, 5, 6, 7, 8}, {0, 1, 2, 3}, {}},
+        BoardCase{"eightAxb16", 3, 1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, {0, 1, 2, 3, 4, 5}, kNineTo12},
+        BoardCase{"eightAxb16Option1",
+                  3,
+                  2,
+                  {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16},
+                  {0, 1, 2, 3, 4, 5, 6, 7},
+                  kNineTo16}),
+    [](const ::testing::TestParamInfo<BoardCase>& info) { return std::string(info.param.name); });
 
 TEST(DacAddresses, SingleAndPairs) {
   struct Case {

@@ -38,11 +38,33 @@ TEST(PageTexts, CommutatedDacHintNamesThePair) {
 TEST(PageTexts, SixStepResultsAndTotalOnPageSeven) {
   PageFacts f;
   f.sixSteps = {0, 100, -100, 100, 100, 100, 100};
-  f.commDecode = 4;
+  f.commDecode = 7;
   const std::string t = instructionText(7, f);
   EXPECT_NE(t.find(" 100 -100  100 "), std::string::npos);
   EXPECT_NE(t.find("per commutation cycle is 600 cts."), std::string::npos);
   EXPECT_NE(t.find("encoder counts (times 4) per revolution"), std::string::npos);
+}
+
+TEST(PageTexts, PageSevenNamesTheMultiplicationOfTheDecode) {
+  struct Case {
+    int decode;
+    const char* times;  // what follows "encoder counts " in the rotary text
+  } cases[] = {{1, " per revolution"}, {5, " per revolution"}, {2, "(times 2) per"},
+               {6, "(times 2) per"},   {3, "(times 4) per"},   {7, "(times 4) per"},
+               {0, " per revolution"}, {4, " per revolution"}};
+  for (const Case& c : cases) {
+    PageFacts f;
+    f.commDecode = c.decode;
+    EXPECT_NE(instructionText(7, f).find(std::string("encoder counts ") + c.times), std::string::npos)
+        << c.decode;
+    f.linear = true;
+    EXPECT_NE(instructionText(7, f).find(std::string("encoder counts ") + timesText(c.decode) + " per unit"),
+              std::string::npos)
+        << c.decode;
+  }
+  EXPECT_EQ(timesText(7), "(times 4)");
+  EXPECT_EQ(timesText(6), "(times 2)");
+  EXPECT_EQ(timesText(5), "");
 }
 
 TEST(PageTexts, DecodeTestNamesTheChannelsDecodeVariable) {

@@ -11,6 +11,8 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QToolButton>
+#include <algorithm>
 #include <vector>
 
 #include "app/wizard/wizard_panels.h"
@@ -32,20 +34,83 @@ void check(QButtonGroup* group, int id) {
   }
 }
 
-// Options past the number of channels the system has are disabled.
-void enableFirst(QButtonGroup* group, int count) {
-  for (QAbstractButton* button : group->buttons()) button->setEnabled(group->id(button) < count);
+// Options of channels the system lacks are disabled.
+void enableOnly(QButtonGroup* group, const std::vector<int>& ids) {
+  for (QAbstractButton* button : group->buttons())
+    button->setEnabled(std::find(ids.begin(), ids.end(), group->id(button)) != ids.end());
 }
 
 void setText(QLineEdit* edit, const std::string& text) {
   if (edit->text() != q(text)) edit->setText(q(text));
 }
 
+void setLabel(QLabel* label, const wizard::StatusLabel& status) {
+  label->setText(q(status.text));
+  switch (status.colour) {
+    case wizard::LabelColour::Red:
+      label->setStyleSheet(QStringLiteral("color: #ff0000;"));
+      break;
+    case wizard::LabelColour::Green:
+      label->setStyleSheet(QStringLiteral("color: #00a000;"));
+      break;
+    case wizard::LabelColour::None:
+      label->setStyleSheet({});
+      break;
+  }
+}
+
+void setItems(QComboBox* combo, const std::vector<std::string>& items) {
+  bool same = combo->count() == static_cast<int>(items.size());
+  for (int i = 0; same && i < combo->count(); ++i)
+    same = combo->itemText(i) == q(items[static_cast<size_t>(i)]);
+  if (same) return;
+  combo->clear();
+  for (const auto& item : items) combo->addItem(q(item));
+}
+
 }  // namespace
 
 WizardPageBinder::WizardPageBinder(WizardPanels* panels, wizard::WizardEngine& engine, QObject* parent)
     : QObject(parent), m_panels(panels), m_engine(engine) {
+  using wizard::PageTimer;
+  for (PageTimer t : {PageTimer::Timer1, PageTimer::Timer2, PageTimer::Timer3, PageTimer::Timer4,
+                      PageTimer::TimerPosition}) {
+    auto* timer = new QTimer(this);
+    timer->setInterval(wizard::timerIntervalMs(t));
+    connect(timer, &QTimer::timeout, this, [this, t] { tick(t); });
+    m_timers[t] = timer;
+  }
   connectControls();
+  connectHoming();
+}
+
+void WizardPageBinder::tick(wizard::PageTimer timer) {
+  if (m_engine.statusMonitor().tick(timer)) {
+    renderStatus();
+    renderHoming();
+  }
+}
+
+void WizardPageBinder::runTimers() {
+  const auto& running = m_engine.frame().timers;
+  for (auto& [id, timer] : m_timers) {
+    const bool wanted = m_engine.frame().page >= 0 && running.count(id) > 0;
+    if (wanted && !timer->isActive()) timer->start();
+    if (!wanted && timer->isActive()) timer->stop();
+  }
+}
+
+void WizardPageBinder::connectHoming() {
+  auto& h = m_engine.homing();
+  auto* p = m_panels;
+  connect(p->FlagCombo_1, &QComboBox::activated, this, [&h](int index) { h.selectFlagChannel(index); });
+  connect(p->CaptureCombo, &QComboBox::activated, this, [&h](int index) { h.selectCapture(index); });
+  connect(p->FlagsCombo, &QComboBox::activated, this, [&h](int index) { h.selectFlag(index); });
+  connect(p->txtHome, &QLineEdit::textEdited, this, [&h](const QString& t) { h.editSpeed(t.toStdString()); });
+  connect(p->ComDir, &QPushButton::clicked, this, [&h] { h.toggleDirection(); });
+  connect(p->cmdHome, &QPushButton::clicked, this, [&h] { h.homeButton(); });
+  auto& e = m_engine;
+  connect(p->Image1, &QToolButton::clicked, this, [&e] { e.stopPicture(); });
 }
 
 // Only signals that a user's action raises are connected (clicked, idClicked, activated, textEdited); those
@@ -82,6 +147,7 @@ void WizardPageBinder::connectControls() {
   connect(p->AutoDetectPolesRButton, &QCheckBox::toggled, this, [&e](bool on) { e.setAutoDetectPoles(on); });
   connect(p->txtLoopScale, &QLineEdit::textEdited, this,
           [&e](const QString& t) { e.editLoopScale(t.toStdString()); });
+  connect(p->txtLoopScale, &QLineEdit::editingFinished, this, [&e] { e.commitLoopScale(); });
   connect(p->TxtDac, &QLineEdit::textEdited, this,
           [&e](const QString& t) { e.typeDacOffset(t.toStdString()); });
   connect(p->VSDac, &QScrollBar::valueChanged, this, [&e](int value) { e.moveDacOffset(value); });
@@ -102,6 +168,38 @@ void WizardPageBinder::render() {
   for (QCheckBox* box : m_panels->eJumpers) blockers.emplace_back(box);
   renderPanels();
   renderControls();
+  renderStatus();
+  renderHoming();
+  runTimers();
+}
+
+void WizardPageBinder::renderStatus() {
+  const wizard::StatusLabels& l = m_engine.statusMonitor().labels();
+  auto* p = m_panels;
+  p->lblIX25->setText(q(l.lblIX25));
+  setLabel(p->PosLim, l.PosLim);
+  setLabel(p->NegLim, l.NegLim);
+  setLabel(p->HMFlag, l.HMFlag);
+  setLabel(p->AmpFltChk, l.AmpFltChk);
+  p->Label14->setText(q(l.Label14));
+  p->LabelPos->setText(q(l.LabelPos));
+}
+
+void WizardPageBinder::renderHoming() {
+  const wizard::HomingControls& h = m_engine.homing().controls();
+  auto* p = m_panels;
+  setItems(p->FlagCombo_1, h.flagItems);
+  p->FlagCombo_1->setCurrentIndex(m_engine.controls().flagIndex);
+  setItems(p->CaptureCombo, h.captureItems);
+  p->CaptureCombo->setCurrentIndex(h.captureIndex);
+  setItems(p->FlagsCombo, h.flagSelectItems);
+  p->FlagsCombo->setCurrentIndex(h.flagSelectIndex);
+  p->FlagsCombo->setEnabled(h.flagSelectEnabled);
+  p->FlagsLabel->setEnabled(h.flagSelectEnabled);
+  p->LabelFlag->setText(q(h.LabelFlag));
+  setText(p->txtHome, h.txtHome);
+  p->ComDir->setText(q(h.ComDir));
+  p->cmdHome->setText(q(h.cmdHome));
 }
 
 void WizardPageBinder::renderPanels() {
@@ -125,22 +223,19 @@ void WizardPageBinder::renderControls() {
   p->linear->setChecked(!c.rotary);
   p->linear->setVisible(c.linearVisible);
   check(p->dac, c.dacOption);
-  enableFirst(p->dac, c.enabledDacs);
+  enableOnly(p->dac, c.enabledDacs);
   p->lblIx02->setText(q(c.lblIx02));
   check(p->dacPair, c.dacPairOption);
-  enableFirst(p->dacPair, c.enabledPairs);
+  enableOnly(p->dacPair, c.enabledPairs);
   p->LblDacPair->setText(q(c.LblDacPair));
-  if (p->FlagCombo->count() != static_cast<int>(c.flagComboItems.size())) {
-    p->FlagCombo->clear();
-    for (const auto& item : c.flagComboItems) p->FlagCombo->addItem(q(item));
-  }
+  setItems(p->FlagCombo, c.flagComboItems);
   p->FlagCombo->setCurrentIndex(c.flagIndex);
   check(p->ampFault, c.ampFaultOption);
   check(p->ampEnable, c.ampEnableOption);
   check(p->killOption, c.killOption);
   check(p->posLimits, c.posLimOption);
   check(p->encoder, c.encoderOption);
-  enableFirst(p->encoder, c.enabledEncoders);
+  enableOnly(p->encoder, c.enabledEncoders);
   p->LblEnc->setText(q(c.LblEnc));
   p->lblcomdcd->setText(q(c.lblcomdcd));
   p->Label8->setText(q(c.Label8));
@@ -173,7 +268,6 @@ void WizardPageBinder::renderControls() {
   p->LblDac->setText(q(c.LblDac));
   p->LblDacVol->setText(q(c.LblDacVol));
   setText(p->StepSzTxT, c.StepSzTxT);
-  if (!c.cmdHomeCaption.empty()) p->cmdHome->setText(q(c.cmdHomeCaption));
 }
 
 }  // namespace kelvane::app

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QObject>
+#include <QTimer>
+#include <map>
 
 #include "wizard/wizard_engine.h"
 
@@ -17,16 +19,22 @@ class WizardPageBinder : public QObject {
  public:
   WizardPageBinder(WizardPanels* panels, wizard::WizardEngine& engine, QObject* parent = nullptr);
 
-  // Draws the engine's panels and controls; called from the host's pageChanged().
+  // Draws the engine's panels and controls and runs the page's timers; called from the host's pageChanged().
   void render();
 
  private:
   void connectControls();
+  void connectHoming();
   void renderPanels();
   void renderControls();
+  void renderStatus();
+  void renderHoming();
+  void runTimers();
+  void tick(wizard::PageTimer timer);
 
   WizardPanels* m_panels;
   wizard::WizardEngine& m_engine;
+  std::map<wizard::PageTimer, QTimer*> m_timers;
 };
 
 }  // namespace kelvane::app

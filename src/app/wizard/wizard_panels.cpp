@@ -6,12 +6,16 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QToolButton>
 #include <QVBoxLayout>
+#include <tuple>
+#include <utility>
 
 namespace kelvane::app {
 namespace {
@@ -91,6 +95,17 @@ WizardPanels::WizardPanels(QWidget* parent) : QWidget(parent) {
   buildTestsAndTuning();
   buildHoming();
   layout->addStretch(1);
+  // The stop picture: kills every motor, on every page.
+  auto* stopRow = new QHBoxLayout;
+  stopRow->addStretch(1);
+  Image1 = new QToolButton(this);
+  Image1->setObjectName("Image1");
+  Image1->setIcon(QIcon(QStringLiteral(":/icons/stop.png")));
+  Image1->setIconSize(QSize(40, 40));
+  Image1->setAutoRaise(true);
+  Image1->setToolTip(tr("Kill all motors (Ctrl+K)"));
+  stopRow->addWidget(Image1);
+  layout->addLayout(stopRow);
   for (auto& [id, widget] : m_panels) widget->hide();
 }
 
@@ -390,32 +405,37 @@ void WizardPanels::buildTestsAndTuning() {
 void WizardPanels::buildHoming() {
   QWidget* capture = addPanel(Panel::CapturePanel, "CapturePanel", tr("Home capture"));
   auto* grid = new QGridLayout(capture);
-  const char* names[] = {"FlagCombo_1", "CaptureCombo", "FlagsCombo"};
-  const QString captions[] = {tr("Flag channel:"), tr("Capture on:"), tr("Flag:")};
-  for (int i = 0; i < 3; ++i) {
-    grid->addWidget(new QLabel(captions[i], capture), i, 0);
+  auto addCombo = [&](const char* name, const QString& caption, int row) {
+    auto* label = new QLabel(caption, capture);
+    grid->addWidget(label, row, 0);
     auto* combo = new QComboBox(capture);
-    combo->setObjectName(names[i]);
-    combo->setEnabled(false);
-    grid->addWidget(combo, i, 1);
-  }
-  auto* labelFlag = new QLabel(capture);
-  labelFlag->setObjectName("LabelFlag");
-  grid->addWidget(labelFlag, 3, 0, 1, 2);
+    combo->setObjectName(name);
+    grid->addWidget(combo, row, 1);
+    return std::pair{label, combo};
+  };
+  FlagCombo_1 = addCombo("FlagCombo_1", tr("Flag channel:"), 0).second;
+  CaptureCombo = addCombo("CaptureCombo", tr("Capture on:"), 1).second;
+  std::tie(FlagsLabel, FlagsCombo) = addCombo("FlagsCombo", tr("Flag:"), 2);
+  LabelFlag = new QLabel(capture);
+  LabelFlag->setObjectName("LabelFlag");
+  grid->addWidget(LabelFlag, 3, 0, 1, 2);
 
   QWidget* homing = addPanel(Panel::SSPHoming, "SSPHoming", tr("Homing"));
   auto* row = new QHBoxLayout(homing);
-  auto* dir = new QPushButton("+", homing);
-  dir->setObjectName("ComDir");
-  dir->setEnabled(false);
-  dir->setMaximumWidth(40);
-  row->addWidget(dir);
-  row->addWidget(new QLabel("Home Speed", homing));
-  auto* speed = new QLineEdit(homing);
-  speed->setObjectName("txtHome");
-  speed->setEnabled(false);
-  row->addWidget(speed);
-  cmdHome = addPendingButton(homing, row, "cmdHome", "Home #1");
+  ComDir = new QPushButton("+", homing);
+  ComDir->setObjectName("ComDir");
+  ComDir->setMaximumWidth(40);
+  ComDir->setToolTip(tr("Homing direction"));
+  row->addWidget(ComDir);
+  row->addWidget(new QLabel(tr("Home Speed (cts/ms)"), homing));
+  txtHome = new QLineEdit(homing);
+  txtHome->setObjectName("txtHome");
+  txtHome->setMaximumWidth(120);
+  row->addWidget(txtHome);
+  cmdHome = new QPushButton("Home #1", homing);
+  cmdHome->setObjectName("cmdHome");
+  row->addWidget(cmdHome);
+  row->addStretch(1);
 }
 
 }  // namespace kelvane::app

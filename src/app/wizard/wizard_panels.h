@@ -17,6 +17,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QScrollBar;
+class QToolButton;
 
 namespace kelvane::app {
 
@@ -75,7 +76,12 @@ class WizardPanels : public QWidget {
   QScrollBar* VSDac = nullptr;
   QPushButton* ComDDir = nullptr;
   QLabel *LblDac = nullptr, *LblDacVol = nullptr, *LabelPos = nullptr;
+  QComboBox *FlagCombo_1 = nullptr, *CaptureCombo = nullptr, *FlagsCombo = nullptr;
+  QLabel *FlagsLabel = nullptr, *LabelFlag = nullptr;
+  QPushButton* ComDir = nullptr;
+  QLineEdit* txtHome = nullptr;
   QPushButton* cmdHome = nullptr;
+  QToolButton* Image1 = nullptr;  // the stop picture
 
  private:
   QWidget* addPanel(wizard::Panel id, const char* name, const QString& title);
