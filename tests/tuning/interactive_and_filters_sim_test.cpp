@@ -1,0 +1,138 @@
+// Interactive tuning and the notch filter on the simulated controller: real moves, their plots and
+// statistics, a gantry pair, restoring the original gains, and a notch that stops a resonance ringing.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+
+#include "commissioning/plot_builder.h"
+#include "sim_driver_fixture.h"
+#include "tuning/filter_setup.h"
+#include "tuning/gain_design.h"
+#include "tuning/interactive_tuning.h"
+
+namespace kelvane::testing {
+namespace {
+
+class InteractiveOnSimulator : public SimDriverTest {
+ protected:
+  tuning::InteractiveTuning window{link, reader, data};
+  std::vector<int32_t> plotted;
+  void SetUp() override {
+    window.plot = [&](int32_t kind) { plotted.push_back(kind); };
+  }
+};
+
+TEST_F(InteractiveOnSimulator, StepAndParabolicShowTheirPlotsWithStatistics) {
+  open(kFactoryDevice, 1);
+  const double i5 = query("I5");
+  window.activate();
+  EXPECT_EQ(window.grid()[0], "2000");  // the factory Ix30
+  window.doStep();
+  window.parabolic().oneDirection = true;
+  window.doParabolic();
+  dialogs.expectAllAnswered();
+  EXPECT_EQ(plotted, (std::vector<int32_t>{1, 4096}));
+  // The record of the parabolic move went the 4000 counts.
+  EXPECT_NEAR(data.source(2).scaled.back() - data.source(2).scaled.front(), 4000, 40);
+  // The step's statistics, as the plot shows them.
+  window.doStep();
+  tuning::LinkResponseCalculations calculations(link);
+  const auto model = commissioning::PlotBuilder(calculations, dialogs).build(data, 1);
+  ASSERT_TRUE(model.has_value());
+  ASSERT_FALSE(model->statistics.empty());
+  for (const std::string& s : model->statistics) EXPECT_EQ(s.size(), 20u) << s;
+  EXPECT_EQ(query("I5"), i5);  // written back after the plot
+}
+
+TEST_F(InteractiveOnSimulator, GantryPairMovesBothMotors) {
+  open(kFactoryDevice, 1);
+  const double start1 = query("#1p"), start2 = query("#2p");
+  window.gantry() = true;
+  window.gantryMotor() = "2";
+  dialogs.answerMessage(link::answer::kYes, "Warning", "Has both motor been DAC calibrated?");
+  window.parabolic().oneDirection = true;
+  window.doParabolic();
+  dialogs.expectAllAnswered();
+  EXPECT_EQ(plotted, std::vector<int32_t>{4096});
+  // Both took their present position as zero and moved the 4000 counts.
+  EXPECT_NEAR(query("#1p"), 4000, 40) << start1;
+  EXPECT_NEAR(query("#2p"), 4000, 40) << start2;
+}
+
+TEST_F(InteractiveOnSimulator, OriginalGainsComeBackExactly) {
+  open(kFactoryDevice, 3);
+  link.SendCommand("I336=0.1 I337=-0.2 I338=-0.3 I339=0.05 I333=1234 I360=1");
+  tuning::TuningResults results(link, {"9000", "3000", "100", "50", "20", "0", "0", "0", "-0.5", "0"});
+  results.load();
+  window.enableResultButtons(results.recommended(), results.before());
+  window.activate();
+  const auto original = window.grid();
+  window.implementAutoTuneGains();
+  EXPECT_EQ(window.frameCaption(), "Auto Tune Gains");
+  EXPECT_EQ(query("I330"), 9000);
+  EXPECT_EQ(query("I338"), -0.5);
+  window.implementOriginalGains();
+  EXPECT_EQ(window.frameCaption(), "Original Gains");
+  window.activate();
+  EXPECT_EQ(window.grid(), original);
+  for (const auto& [variable, value] : std::vector<std::pair<std::string, double>>{
+           {"I336", 0.1}, {"I337", -0.2}, {"I338", -0.3}, {"I339", 0.05}, {"I333", 1234}, {"I360", 1}}) {
+    EXPECT_DOUBLE_EQ(query(variable), value) << variable;
+  }
+}
+
+// Largest swing of the actual position about its own 11 ms running mean during the hold of a step: the
+// ringing at the 90 Hz resonance.
+double ringing(const commissioning::GatheredData& d) {
+  const auto& p = d.source(2).scaled;
+  const size_t n = static_cast<size_t>(d.sampleCount);
+  const size_t window = std::max<size_t>(1, static_cast<size_t>(11.1 / d.samplePeriodMs()));
+  double worst = 0;
+  for (size_t k = n / 10; k + window < n / 2; ++k) {
+    double mean = 0;
+    for (size_t j = k; j < k + window; ++j) mean += p[j];
+    mean /= double(window);
+    worst = std::max(worst, std::fabs(p[k + window / 2] - mean));
+  }
+  return worst;
+}
+
+TEST_F(InteractiveOnSimulator, NotchAtTheResonanceRemovesTheRinging) {
+  open(kTwoMassDevice, 1);
+  tuning::DesignRequest request;
+  request.mode = tuning::AmplifierMode::Torque;
+  request.plantGain = 10000;
+  request.bandwidthHz = 3;  // stable, but the resonance rings through
+  request.damping = 0.7;
+  request.servoInterruptTime = static_cast<int>(query("I10"));
+  const auto gains = tuning::designGains(request).gains;
+  link.SendCommand("I130=" + std::to_string(std::lround(gains.ix30)) +
+                   " I131=" + std::to_string(std::lround(gains.ix31)) + " I133=0 I132=0 I135=0");
+  auto stepRinging = [&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    plotted.clear();
+    window.doStep();
+    EXPECT_EQ(plotted, std::vector<int32_t>{1});
+    return ringing(data);
+  };
+  const double before = stepRinging();
+  tuning::FilterSetup notch(link, tuning::FilterKind::Notch);
+  notch.activate();
+  notch.notch().resonance = "90";
+  notch.notch().automatic = true;
+  ASSERT_TRUE(notch.design(true));
+  EXPECT_EQ(notch.notch().zeroFrequency, "81");
+  const double filtered = stepRinging();
+  notch.removeFilter();
+  EXPECT_EQ(query("I138"), 0);
+  const double after = stepRinging();
+  EXPECT_GT(before, 4.0);
+  EXPECT_LT(filtered, 0.3 * before);
+  EXPECT_GT(after, 0.6 * before);
+  dialogs.expectAllAnswered();
+}
+
+}  // namespace
+}  // namespace kelvane::testing
