@@ -1,0 +1,222 @@
+#include "commissioning/six_step.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "commissioning/commissioning_texts.h"
+#include "commissioning/offset_calibration.h"
+#include "link/command_text.h"
+#include "link/controller_link.h"
+
+namespace kelvane::commissioning {
+
+namespace {
+
+constexpr std::array<double, 5> kMagnitudes = {1, 2, 5, 7, 10};  // [%] of the fixed options
+constexpr int16_t kUserDefined = 5;
+constexpr int16_t kNothingChosen = 6;
+constexpr int kShortestTimeMs = 500;   // [ms] refused, as is anything shorter
+constexpr int kLongestTimeMs = 10000;  // [ms] refused, as is anything longer
+constexpr int kRoutineCancelled = -5;
+constexpr int kRoutineStarted = 1;
+
+// Connections over which the download takes long enough to need a notice: serial, bus card, USB.
+bool slowDownload(int32_t location) {
+  return location == 2 || location == 4 || location == 5;
+}
+
+std::string phaseRegisterDefinition(int motor) {
+  return link::MVariableName(motor, 71) + "->X:" + link::HexAddress(static_cast<uint32_t>(60 * motor + 5)) +
+         ",0,24,S";
+}
+
+}  // namespace
+
+SixStepAnalysis analyseSixSteps(const std::array<int32_t, 6>& steps) {
+  SixStepAnalysis a;
+  for (int32_t step : steps) a.sum += step;
+  // Half-way averages go to the even neighbour.
+  a.average = static_cast<int32_t>(std::nearbyint(static_cast<double>(a.sum) / 6.0));
+  for (int32_t step : steps) {
+    if (step == 0) {
+      a.problem = true;
+      continue;
+    }
+    const double size = std::abs(step);
+    const double usual = std::abs(a.average);
+    const double ratio = size < usual ? size / usual : usual / size;
+    if (ratio < SixStepTest::kStepTolerance) a.problem = true;
+  }
+  return a;
+}
+
+SixStepTest::SixStepTest(link::ControllerLink& link, TaskSession& session, ProgressWindow& window,
+                         CommutationWork& work)
+    : m_link(link), m_session(session), m_window(window), m_work(work) {}
+
+bool SixStepTest::magnitudeFrom(int motor, SixStepEntries& entries, double& percent) {
+  MotorCommutation& record = m_work.motors.at(static_cast<size_t>(motor));
+  link::Dialogs& dialogs = m_link.dialogs();
+  const int option = entries.magnitudeOption;
+  if (option >= 0 && option < static_cast<int>(kMagnitudes.size())) {
+    percent = kMagnitudes.at(static_cast<size_t>(option));
+    record.magnitudeChoice = static_cast<int16_t>(option);
+    return true;
+  }
+  if (option == kUserDefined) {
+    const auto typed = readTypedNumber(entries.MagText);
+    if (!typed || typed->value > 100 || typed->value < 0) {
+      dialogs.ShowMessage(texts::kMagnitudeBlank, "Warning", 1);
+      entries.MagText = "10";
+      return false;
+    }
+    if (typed->value > 10 &&
+        dialogs.ShowMessage(texts::kMagnitudeAbove10, "Warning", link::style::kYesNo) != link::answer::kYes) {
+      return false;
+    }
+    percent = typed->value;
+    record.magnitudeChoice = kUserDefined;
+    return true;
+  }
+  dialogs.ShowMessage(texts::kChooseSelection, "Invalid Selection", link::style::kStop);
+  record.magnitudeChoice = kNothingChosen;
+  return false;
+}
+
+void SixStepTest::deactivateAll() {
+  for (int m = 1; m <= 8; ++m) {
+    m_work.savedIx00.at(static_cast<size_t>(m)) = m_link.getIVariable(100 * m, 0);
+    m_work.savedIx01.at(static_cast<size_t>(m)) = m_link.getIVariable(100 * m + 1, 0);
+    m_link.SendCommand(link::IVariableName(m, 0) + "=0 " + link::IVariableName(m, 1) + "=0");
+  }
+}
+
+void SixStepTest::restoreAll() {
+  for (int m = 1; m <= 8; ++m) {
+    m_link.SendCommand(link::IVariableName(m, 0) + " = " +
+                       signedText(m_work.savedIx00.at(static_cast<size_t>(m))));
+    m_link.SendCommand(link::IVariableName(m, 1) + " = " +
+                       signedText(m_work.savedIx01.at(static_cast<size_t>(m))));
+  }
+}
+
+int SixStepTest::run(int motor, SixStepEntries& entries, int16_t& page) {
+  MotorCommutation& record = m_work.motors.at(static_cast<size_t>(motor));
+  double percent = 0;
+  if (!magnitudeFrom(motor, entries, percent)) return -1;
+
+  if (!m_link.isOpen()) {
+    record.steps.fill(kDryRunStep);
+    record.measured = true;
+    return 1;
+  }
+
+  deactivateAll();
+  m_link.SendCommand(link::IVariableName(motor, 0) + "=1");
+  m_link.SendCommand(link::IVariableName(motor, 1) + "=1");
+  m_link.SendCommand(link::MotorCommand(motor, "O0"));
+  m_link.SetCurrentMotor(static_cast<int16_t>(motor));
+  if (m_link.CheckAmpFault() || m_link.CheckLimits()) {
+    restoreAll();
+    return -1;
+  }
+  m_link.SendCommand(link::MotorCommand(motor, "K"));
+
+  const auto time = readTypedNumber(entries.PhaseTimeTxt);
+  const int timeMs = time ? static_cast<int>(time->value) : 0;
+  if (timeMs <= kShortestTimeMs || timeMs >= kLongestTimeMs) {
+    m_link.dialogs().ShowMessage(texts::kBadTime, "Invalid Selection", link::style::kStop);
+    // The motors were deactivated for the test that is not going to run: they get their activation back.
+    restoreAll();
+    return -1;
+  }
+  m_link.SendCommand("P999=" + std::to_string(timeMs));
+
+  int32_t readStatus = 0;
+  const bool finished = measure(motor, percent, readStatus);
+
+  m_link.SendCommand(link::MotorCommand(motor, "k"));
+  restoreAll();
+  m_link.ClearTestPrograms();
+  if (readStatus == kRoutineCancelled) return -1;
+  if (!finished) {
+    m_link.dialogs().ShowMessage("The Six Step Test did not finish (driver status " +
+                                     std::to_string(readStatus) +
+                                     "). Please check the connection to VEXA and re-do the test.",
+                                 "Error", link::style::kStop);
+    return -1;
+  }
+  return analyse(motor, page);
+}
+
+// Downloads and watches the test program. True when six steps were read.
+bool SixStepTest::measure(int motor, double percent, int32_t& readStatus) {
+  MotorCommutation& record = m_work.motors.at(static_cast<size_t>(motor));
+  link::Dialogs& dialogs = m_link.dialogs();
+  if (showTitle) showTitle(texts::kSixStepTitle);
+  m_link.NotifyMotorsKilled();
+  const bool notice = slowDownload(m_link.driver().VexaGetLocation(m_link.DeviceNumber()));
+  if (notice) dialogs.ShowBusyNotice(texts::kDownloadingTitle, texts::kDownloadingText);
+  m_session.Cancelled = false;
+
+  m_link.SendCommand(link::IVariableName(motor, 70));
+  record.savedIx70 = static_cast<int16_t>(m_link.replyValue());
+  m_link.SendCommand(link::IVariableName(motor, 71));
+  record.savedIx71 = static_cast<int32_t>(m_link.replyValue());
+  m_link.SendCommand(link::IVariableName(motor, 70) + "=0");
+  m_link.SendCommand(link::IVariableName(motor, 71) + "=0");
+  m_link.SendCommand(phaseRegisterDefinition(motor));
+  m_link.SendCommand(link::MVariableName(motor, 71) + "=0");
+  const int16_t started = m_link.driver().DownloadCurrentSixStepTestProgram(
+      m_link.DeviceNumber(), motor, static_cast<float>(percent), 0, 0);
+  m_link.SendCommand(phaseRegisterDefinition(motor));
+  if (notice) dialogs.HideBusyNotice();
+
+  // A program that did not start would leave the window waiting for progress that never comes.
+  if (started == kRoutineStarted) {
+    m_session.TaskCode = task::kDefault;
+    TaskForm form(m_link, m_session);
+    m_window.run(form);
+    if (!form.closed()) form.close();
+  }
+  std::array<int32_t, 6> steps{};
+  readStatus = m_link.driver().ReadResultsFromSixStepTest(m_link.DeviceNumber(), steps.data(), 0);
+  if (started != kRoutineStarted && readStatus != kRoutineCancelled) readStatus = started;
+  if (readStatus != kRoutineStarted) return false;
+  record.steps = steps;
+  record.measured = true;
+  return true;
+}
+
+int SixStepTest::analyse(int motor, int16_t& page) {
+  MotorCommutation& record = m_work.motors.at(static_cast<size_t>(motor));
+  link::Dialogs& dialogs = m_link.dialogs();
+  const SixStepAnalysis a = analyseSixSteps(record.steps);
+  if (std::abs(a.sum) < 1) {
+    dialogs.ShowMessage(texts::kNoEncoderCounts, "Bad Encoder Data", link::style::kStop);
+    return -1;
+  }
+  const std::string ix72 = link::IVariableName(motor, 72);
+  if (a.average != 0) {
+    record.ix72 = a.average < 0 ? 85 : 171;
+    m_link.SendCommand(ix72 + "=" + std::to_string(record.ix72));
+    dialogs.ShowMessage("Based upon the results of this test, " + ix72 + " has been be set to a value of " +
+                            std::to_string(record.ix72) + ".",
+                        "Success", link::style::kInformation);
+  }
+  int ok = 1;
+  if (a.problem) {
+    ok = -1;
+    std::string text = "Measured steps: ";
+    for (int32_t step : record.steps) text += std::to_string(step) + " ";
+    text += "\r\r";
+    text += texts::kUnevenSteps;
+    const int choice = dialogs.AskTroubleChoice("", text, texts::kRedoSixStep, texts::kReenterEncoder, "");
+    if (choice == 2) page = static_cast<int16_t>(page - 2);
+    if (choice == 3) ok = 1;
+  }
+  if (refreshIVariableList) refreshIVariableList();
+  return ok;
+}
+
+}  // namespace kelvane::commissioning
