@@ -1,0 +1,44 @@
+#include "app/tuning/tuning_windows.h"
+
+#include <QWidget>
+
+#include "app/plot/gathered_data_plots.h"
+#include "app/tuning/auto_tuning_window.h"
+#include "app/tuning/interactive_tuning_window.h"
+#include "app/tuning/tuning_results_window.h"
+
+namespace kelvane::app {
+
+TuningWindows::TuningWindows(link::ControllerLink& link, QWidget* window)
+    : QObject(window), m_link(link), m_window(window) {}
+
+TuningWindows::~TuningWindows() = default;
+
+GatheredDataPlots& TuningWindows::plots() {
+  if (!m_plots) m_plots = std::make_unique<GatheredDataPlots>(m_link, m_window);
+  return *m_plots;
+}
+
+void TuningWindows::showInteractiveTuning() {
+  InteractiveTuningWindow window(m_link, plots(), m_window);
+  window.run();
+}
+
+void TuningWindows::showAutoTuning() {
+  AutoTuningWindow window(m_link, plots(), m_window);
+  window.showResults = [this, &window](const tuning::RecommendedGains& gains) {
+    tuning::GainColumn column;
+    std::copy(gains.begin(), gains.end(), column.begin());
+    TuningResultsWindow results(m_link, column, &window);
+    results.gotoInteractive = [this, &results](const tuning::GainColumn& recommended,
+                                               const tuning::GainColumn& before) {
+      InteractiveTuningWindow interactive(m_link, plots(), &results);
+      interactive.enableResultButtons(recommended, before);
+      interactive.run();
+    };
+    results.run();
+  };
+  window.run();
+}
+
+}  // namespace kelvane::app
