@@ -18,6 +18,7 @@
 #include "app/main_window/page_frame.h"
 #include "app/main_window/program_picture.h"
 #include "app/wizard/wizard_page_binder.h"
+#include "app/tuning/tuning_windows.h"
 #include "app/wizard/wizard_panels.h"
 
 namespace kelvane::app {
@@ -87,6 +88,7 @@ MainWindow::MainWindow(link::ControllerLink& link, link::Connection& connection,
 
   buildMenus();
   bindPageButtons();
+  (new TuningWindows(link, this))->attach();  // the tuning menu entries and the tuning page's buttons
   // Nothing on the page until the loading has shown the welcome text.
   m_page->show(wizard::PageFrame{});
   connect(m_tabs, &QTabBar::currentChanged, this, &MainWindow::tabChanged);

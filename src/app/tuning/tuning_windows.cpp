@@ -1,5 +1,7 @@
 #include "app/tuning/tuning_windows.h"
 
+#include <QAction>
+#include <QPushButton>
 #include <QWidget>
 
 #include "app/plot/gathered_data_plots.h"
@@ -13,6 +15,27 @@ TuningWindows::TuningWindows(link::ControllerLink& link, QWidget* window)
     : QObject(window), m_link(link), m_window(window) {}
 
 TuningWindows::~TuningWindows() = default;
+
+void TuningWindows::attach() {
+  if (m_window == nullptr) return;
+  auto bindAction = [this](const char* name, void (TuningWindows::*show)()) {
+    auto* action = m_window->findChild<QAction*>(QString::fromLatin1(name));
+    if (action == nullptr) return;
+    connect(action, &QAction::triggered, this, [this, show] { (this->*show)(); });
+    action->setEnabled(true);
+  };
+  bindAction("mnuAutoTuning", &TuningWindows::showAutoTuning);
+  bindAction("mnuInteractiveTuning", &TuningWindows::showInteractiveTuning);
+  auto bindButton = [this](const char* name, void (TuningWindows::*show)()) {
+    auto* button = m_window->findChild<QPushButton*>(QString::fromLatin1(name));
+    if (button == nullptr) return;
+    connect(button, &QPushButton::clicked, this, [this, show] { (this->*show)(); });
+    button->setEnabled(true);
+    button->setToolTip(QString());
+  };
+  bindButton("InteractiveTuningButton", &TuningWindows::showInteractiveTuning);
+  bindButton("AutoTuningButton", &TuningWindows::showAutoTuning);
+}
 
 GatheredDataPlots& TuningWindows::plots() {
   if (!m_plots) m_plots = std::make_unique<GatheredDataPlots>(m_link, m_window);
