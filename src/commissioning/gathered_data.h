@@ -20,6 +20,10 @@ enum class PlotKind : int32_t {
 
 // The controller's time unit: I10 counts 1/8388608 ms per servo cycle.
 inline constexpr double kServoTimeUnitsPerMs = 8388608.0;
+// The output register as gathered holds the 16-bit output word shifted up by 8 bits.
+inline constexpr double kGatheredOutputPerOutputUnit = 256.0;
+// [V] per output unit: 32767 is 10 V.
+inline constexpr double kVoltsPerOutputUnit = 10.0 / 32767.0;
 
 // One gathered signal. Samples are stored from index 0 (the first sample the controller returned).
 struct GatheredSource {
@@ -47,6 +51,11 @@ struct GatheredData {
   double samplePeriodMs() const { return gatherPeriod * (servoInterruptTime / kServoTimeUnitsPerMs); }
   // [ms] total gathered time N x sample period.
   double totalTimeMs() const { return sampleCount * samplePeriodMs(); }
+  // Servo cycles in one millisecond: turns a velocity register [cts per servo cycle] into [cts/ms]. 0 when
+  // I10 read as 0.
+  double servoCyclesPerMs() const {
+    return servoInterruptTime == 0 ? 0.0 : kServoTimeUnitsPerMs / servoInterruptTime;
+  }
 };
 
 }  // namespace kelvane::commissioning

@@ -9,7 +9,8 @@
 
 namespace kelvane::link {
 class ControllerLink;
-}
+class DriverApi;
+}  // namespace kelvane::link
 
 namespace kelvane::commissioning {
 
@@ -30,6 +31,8 @@ class DriverGatherReader : public GatherReader {
  public:
   DriverGatherReader(link::ControllerLink& link, const GatherDriverFunctions& functions)
       : m_link(link), m_fn(functions) {}
+  // Through the link's own driver: the same road every command of the program takes.
+  explicit DriverGatherReader(link::ControllerLink& link);
 
   // Also false when the library lacks the gather routines: nothing can be uploaded then.
   bool deviceOpen() const override;
@@ -42,12 +45,14 @@ class DriverGatherReader : public GatherReader {
  private:
   link::ControllerLink& m_link;
   GatherDriverFunctions m_fn;
+  link::DriverApi* m_api = nullptr;  // used instead of m_fn when set
   int32_t m_sourceCount = 0;
 };
 
 class DriverResponseCalculations : public ResponseCalculations {
  public:
   explicit DriverResponseCalculations(const GatherDriverFunctions& functions) : m_fn(functions) {}
+  explicit DriverResponseCalculations(link::DriverApi& api) : m_api(&api) {}
   std::array<std::string, 6> stepStatistics(const std::vector<int32_t>& relativePosition, int32_t stepSize,
                                             int32_t servoInterruptTime, int32_t gatherPeriod) override;
   Extremes differentiate(std::vector<int32_t>& data, int32_t servoInterruptTime,
@@ -55,6 +60,7 @@ class DriverResponseCalculations : public ResponseCalculations {
 
  private:
   GatherDriverFunctions m_fn;
+  link::DriverApi* m_api = nullptr;  // used instead of m_fn when set
 };
 
 }  // namespace kelvane::commissioning

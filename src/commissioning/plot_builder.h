@@ -47,6 +47,11 @@ struct MotorUnderTest {
   bool slipGainTest = false;  // the plot answers the induction motor's slip gain tuning
 };
 
+// The open-loop test's velocity as plotted [cts/ms]: the velocity register counts per servo cycle, turned
+// into counts per millisecond of the record's servo period (without one, I10 read as 0, the values stay as
+// gathered).
+std::vector<double> openLoopVelocity(const GatheredData& data);
+
 // "<prefix><date and time in the system's format>": the line that dates a plot.
 std::string dateStampLine(const std::string& dateAndTime);
 // The current local date and time in the system's default format.

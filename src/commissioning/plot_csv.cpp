@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <fstream>
 
+#include "commissioning/plot_texts.h"
+
 namespace kelvane::commissioning {
 
 namespace {
@@ -13,25 +15,36 @@ std::string number(double value) {
   return text;
 }
 
+std::string columnName(const PlotSeries& series) {
+  std::string name = series.legend.empty() ? texts::kOutputColumn : series.legend;
+  if (!series.unit.empty()) name += " [" + series.unit + "]";
+  // A legend never holds a comma today; keep the header readable if one ever does.
+  for (char& c : name) {
+    if (c == ',') c = ';';
+  }
+  return name;
+}
+
 }  // namespace
 
-void writeGatheredDataCsv(std::ostream& out, const GatheredData& data) {
-  out << "time_ms,source1,source2,source3\n";
-  const double periodMs = data.samplePeriodMs();
-  for (int32_t k = 0; k < data.sampleCount; ++k) {
-    out << number(k * periodMs);
-    for (const GatheredSource& source : data.sources) {
-      const auto i = static_cast<size_t>(k);
-      out << ',' << (i < source.scaled.size() ? number(source.scaled[i]) : std::string());
+void writePlotCsv(std::ostream& out, const ChartModel& chart, double samplePeriodMs) {
+  out << "time [ms]";
+  for (const PlotSeries& series : chart.series) out << ',' << columnName(series);
+  out << '\n';
+  for (int k = 0; k < chart.pointCount; ++k) {
+    out << number(k * samplePeriodMs);
+    const auto i = static_cast<size_t>(k);
+    for (const PlotSeries& series : chart.series) {
+      out << ',' << (i < series.values.size() ? number(series.values[i]) : std::string());
     }
     out << '\n';
   }
 }
 
-bool saveGatheredDataCsv(const std::string& path, const GatheredData& data) {
+bool savePlotCsv(const std::string& path, const ChartModel& chart, double samplePeriodMs) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   if (!file) return false;
-  writeGatheredDataCsv(file, data);
+  writePlotCsv(file, chart, samplePeriodMs);
   file.flush();
   return static_cast<bool>(file);
 }

@@ -20,6 +20,7 @@ struct PlotSeries {
   std::vector<double> values;  // one per sample, point 0 = first sample
   SeriesColour colour = SeriesColour::White;
   ValueAxisSide axis = ValueAxisSide::Left;
+  std::string unit;  // of values, as the axis and the saved file name it ("cts/ms", "V" ...)
 };
 
 // The four title places of the chart.
@@ -32,6 +33,10 @@ struct ChartModel {
   std::vector<AxisLabel> timeLabels;   // per-point x labels [ms]; empty: number the samples
   std::optional<ValueAxis> leftAxis;   // std::nullopt: the chart scales to the data
   std::optional<ValueAxis> rightAxis;  // only when a series uses the right axis
+  // Axis captions, each with the unit of what is drawn against it.
+  std::string timeAxisLabel = "Time (ms)";
+  std::string leftAxisLabel;
+  std::string rightAxisLabel;
 };
 
 // Panels of the plot window; each one is shown only when the plot it belongs to is drawn.

@@ -23,6 +23,20 @@ int32_t directionCheckSample(const GatheredData& data) {
   return std::clamp(sample, 1, data.sampleCount);
 }
 
+}  // namespace
+
+std::vector<double> openLoopVelocity(const GatheredData& data) {
+  const GatheredSource& velocity = data.source(2);
+  const double cyclesPerMs = data.servoCyclesPerMs();
+  const double factor = cyclesPerMs > 0.0 ? cyclesPerMs : 1.0;
+  std::vector<double> values;
+  values.reserve(velocity.scaled.size());
+  for (float v : velocity.scaled) values.push_back(double(v) * factor);
+  return values;
+}
+
+namespace {
+
 bool straddlesZero(const ValueAxis& axis) {
   return axis.minimum < 0.0 && axis.maximum > 0.0;
 }
@@ -36,8 +50,8 @@ void makeSymmetric(ValueAxis& axis) {
 }  // namespace
 
 std::optional<PlotModel> PlotBuilder::buildOpenLoop(const GatheredData& data, const MotorUnderTest& motor) {
-  const GatheredSource& velocity = data.source(2);  // [cts/ms]
-  const GatheredSource& command = data.source(3);   // [bits]
+  const std::vector<double> velocity = openLoopVelocity(data);  // [cts/ms]
+  const GatheredSource& command = data.source(3);               // [bits]
   const double samplePeriodS =
       data.servoInterruptTime * double(data.gatherPeriod) / (kServoTimeUnitsPerMs * 1000.0);
   if (samplePeriodS == 0.0) {
@@ -47,7 +61,7 @@ std::optional<PlotModel> PlotBuilder::buildOpenLoop(const GatheredData& data, co
   int64_t largest = -2147483647;
   int64_t smallest = 2147483647;
   for (int32_t k = 0; k < data.sampleCount; ++k) {
-    const auto whole = static_cast<int64_t>(std::trunc(velocity.scaled[static_cast<size_t>(k)]));
+    const auto whole = static_cast<int64_t>(std::trunc(velocity[static_cast<size_t>(k)]));
     if (whole > largest) largest = whole;
     if (whole < smallest) smallest = whole;
   }
@@ -62,7 +76,7 @@ std::optional<PlotModel> PlotBuilder::buildOpenLoop(const GatheredData& data, co
   } else {
     chart.titles[kDateStampTitle] = dateStamp();
     const int32_t sample = directionCheckSample(data);
-    if (velocity.scaled[static_cast<size_t>(sample - 1)] < 0.0f) {
+    if (velocity[static_cast<size_t>(sample - 1)] < 0.0) {
       bottom = std::string(texts::kReversedVelocity) +
                (motor.commutated ? texts::kRedoCommutationAdvice : texts::kInvertDecodeAdvice);
       const bool commutatedFromFeedback = motor.commutated && (motor.commChannel == motor.positionChannel ||
@@ -83,14 +97,17 @@ std::optional<PlotModel> PlotBuilder::buildOpenLoop(const GatheredData& data, co
   chart.titles[kMainTitle] = texts::kOpenLoopTitle;
   // The question calls the velocity white and the command yellow. The command has its own axis on the right:
   // bits and counts per millisecond rarely share a scale.
+  chart.series.push_back({texts::kCommandLegend, detail::toValues(command.scaled), SeriesColour::Yellow,
+                          ValueAxisSide::Right, texts::kUnitOutputBits});
   chart.series.push_back(
-      {texts::kCommandLegend, detail::toValues(command.scaled), SeriesColour::Yellow, ValueAxisSide::Right});
-  chart.series.push_back({texts::kVelocityLegend, detail::toValues(velocity.scaled), SeriesColour::White});
+      {texts::kVelocityLegend, velocity, SeriesColour::White, ValueAxisSide::Left, texts::kUnitVelocity});
+  chart.leftAxisLabel = texts::kVelocityAxis;
+  chart.rightAxisLabel = texts::kCommandAxis;
   chart.rightAxis = valueAxisFor(command.maximum, command.minimum, m_dialogs);
   if (!chart.rightAxis) return std::nullopt;
   // The whole-number extremes decide; the fractions beyond them must still show.
   const detail::Range velocityRange =
-      detail::rangeOf({{double(smallest), double(largest)}, {velocity.minimum, velocity.maximum}});
+      detail::rangeOf({{double(smallest), double(largest)}, detail::rangeOf(velocity)});
   chart.leftAxis = valueAxisFor(velocityRange.maximum, velocityRange.minimum, m_dialogs);
   if (!chart.leftAxis) return std::nullopt;
   // The user compares the sign of the velocity with the sign of the command: both zeros on one line.

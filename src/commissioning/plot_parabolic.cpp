@@ -71,9 +71,13 @@ std::optional<PlotModel> PlotBuilder::buildParabolic(const GatheredData& data, P
     const Velocities a = velocitiesOf(actual.scaled, factor, data, m_calculations);
     chart.titles[kMainTitle] = texts::kParabolicVelocityTitle;
     model.legendLabel = texts::kCmdVelocityLegend;
-    chart.series.push_back({texts::kCmdVelocityLegend, c.values, SeriesColour::White});
-    chart.series.push_back({texts::kActVelocityLegend, a.values, SeriesColour::Red});
-    chart.series.push_back({texts::kFollowingErrorLegend, followingError, SeriesColour::Yellow});
+    chart.series.push_back({texts::kCmdVelocityLegend, c.values, SeriesColour::White, ValueAxisSide::Left,
+                            texts::kUnitVelocity});
+    chart.series.push_back(
+        {texts::kActVelocityLegend, a.values, SeriesColour::Red, ValueAxisSide::Left, texts::kUnitVelocity});
+    chart.series.push_back({texts::kFollowingErrorLegend, followingError, SeriesColour::Yellow,
+                            ValueAxisSide::Left, texts::kUnitCounts});
+    chart.leftAxisLabel = texts::kVelocityAndErrorAxis;
     // The advice compares the shapes of the error and the velocity, so all three share one axis that none
     // of them leaves (an error below zero while the velocity stays positive would otherwise be cut off).
     const detail::Range range = detail::rangeOf(
@@ -87,12 +91,15 @@ std::optional<PlotModel> PlotBuilder::buildParabolic(const GatheredData& data, P
   // per sample leaves mostly quantisation noise.
   chart.titles[kMainTitle] = texts::kParabolicPositionTitle;
   model.legendLabel = texts::kPositionLegendLabel;
-  chart.series.push_back(
-      {texts::kCmdPositionLegend, detail::toValues(commanded.scaled), SeriesColour::White});
-  chart.series.push_back({texts::kActPositionLegend, detail::toValues(actual.scaled), SeriesColour::Red});
+  chart.series.push_back({texts::kCmdPositionLegend, detail::toValues(commanded.scaled), SeriesColour::White,
+                          ValueAxisSide::Left, texts::kUnitCounts});
+  chart.series.push_back({texts::kActPositionLegend, detail::toValues(actual.scaled), SeriesColour::Red,
+                          ValueAxisSide::Left, texts::kUnitCounts});
+  chart.leftAxisLabel = texts::kPositionAxis;
+  chart.rightAxisLabel = texts::kFollowingErrorAxis;
   // A following error of a few counts is flat on an axis of thousands: it gets its own axis on the right.
-  chart.series.push_back(
-      {texts::kFollowingErrorLegend, followingError, SeriesColour::Yellow, ValueAxisSide::Right});
+  chart.series.push_back({texts::kFollowingErrorLegend, followingError, SeriesColour::Yellow,
+                          ValueAxisSide::Right, texts::kUnitCounts});
   const detail::Range range =
       detail::rangeOf({{commanded.minimum, commanded.maximum}, {actual.minimum, actual.maximum}});
   chart.leftAxis = valueAxisFor(range.maximum, range.minimum, m_dialogs);

@@ -15,6 +15,14 @@ std::string statisticsLine(const std::array<std::string, 6>& s) {
          "     Overshoot: " + s[3] + "\n" + " Damping Ratio: " + s[4] + "     Settling Time: " + s[5];
 }
 
+// [V] of a gathered output register (the output word x 256).
+std::vector<double> outputVolts(const GatheredSource& output) {
+  std::vector<double> volts;
+  volts.reserve(output.raw.size());
+  for (double raw : output.raw) volts.push_back(raw / kGatheredOutputPerOutputUnit * kVoltsPerOutputUnit);
+  return volts;
+}
+
 }  // namespace
 
 std::optional<PlotModel> PlotBuilder::buildStep(const GatheredData& data, bool withEffort) {
@@ -36,13 +44,18 @@ std::optional<PlotModel> PlotBuilder::buildStep(const GatheredData& data, bool w
   chart.titles[kDateStampTitle] = dateStamp();
   chart.titles[kMainTitle] = texts::kStepTitle;
   chart.titles[kBottomTitle] = statisticsLine(model.statistics);
-  chart.series.push_back({texts::kCommandedLegend, detail::toValues(commanded.scaled), SeriesColour::White});
-  chart.series.push_back({texts::kActualLegend, detail::toValues(actual.scaled), SeriesColour::Red});
+  chart.series.push_back({texts::kCommandedLegend, detail::toValues(commanded.scaled), SeriesColour::White,
+                          ValueAxisSide::Left, texts::kUnitCounts});
+  chart.series.push_back({texts::kActualLegend, detail::toValues(actual.scaled), SeriesColour::Red,
+                          ValueAxisSide::Left, texts::kUnitCounts});
+  chart.leftAxisLabel = texts::kPositionAxis;
   if (withEffort) {
     // The control effort is on another scale than counts: it gets the right axis, and the chart fits both
-    // axes to their curves itself.
+    // axes to their curves itself. Drawn in volts from the gathered output word, whatever scale factor the
+    // caller gave the record.
     chart.series.push_back(
-        {"", detail::toValues(data.source(3).scaled), SeriesColour::Yellow, ValueAxisSide::Right});
+        {"", outputVolts(data.source(3)), SeriesColour::Yellow, ValueAxisSide::Right, texts::kUnitVolts});
+    chart.rightAxisLabel = texts::kOutputAxis;
     return model;
   }
   // Both positions must fit: a response that falls short of the command would otherwise cut the command off.

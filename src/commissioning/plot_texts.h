@@ -81,6 +81,19 @@ inline constexpr const char* kPhaseShiftAdvice =
     "the commutation around. Shift the commutation phase by 180 degrees instead, then repeat the open loop "
     "move.";
 
+// Units of the plotted quantities and the captions of the axes.
+inline constexpr const char* kUnitCounts = "cts";
+inline constexpr const char* kUnitVelocity = "cts/ms";
+inline constexpr const char* kUnitVolts = "V";
+inline constexpr const char* kUnitOutputBits = "bits";
+inline constexpr const char* kPositionAxis = "Position (cts)";
+inline constexpr const char* kOutputAxis = "Output (V)";
+inline constexpr const char* kVelocityAndErrorAxis = "Velocity (cts/ms), following error (cts)";
+inline constexpr const char* kFollowingErrorAxis = "Following error (cts)";
+inline constexpr const char* kVelocityAxis = "Velocity (cts/ms)";
+inline constexpr const char* kCommandAxis = "Command (bits of the 16-bit output)";
+inline constexpr const char* kOutputColumn = "Output";
+
 // Saving a plot.
 inline constexpr const char* kSavePlotTitle = "Save plot...";
 inline constexpr const char* kSavePlotFilter = "PNG image (*.png)";

@@ -74,6 +74,21 @@ TEST_F(DriverGatherTest, UploadsThroughTheDriversEntryPoints) {
   EXPECT_EQ(driver.callsTo("VexaFlush"), (std::vector<std::string>{"VexaFlush 3"}));
 }
 
+TEST_F(DriverGatherTest, UploadsThroughTheLinksOwnDriver) {
+  driver.gatherSources = {{1, 2}, {3, 4}, {256, 512}};
+  DriverGatherReader reader(link);
+  GatheredData data;
+  data.source(3).scaleFactor = 1.0f / 256;
+  ASSERT_TRUE(UploadGatheredData(data, reader, dialogs));
+  EXPECT_EQ(data.source(2).scaled, (std::vector<float>{3, 4}));
+  EXPECT_EQ(data.source(3).scaled, (std::vector<float>{1, 2}));
+  EXPECT_EQ(driver.callsTo("VexaGetGatherSamples"),
+            (std::vector<std::string>{"VexaGetGatherSamples 3 0 6", "VexaGetGatherSamples 3 1 6",
+                                      "VexaGetGatherSamples 3 2 6"}));
+  link.SetDeviceNumber(link::kNoDevice);
+  EXPECT_FALSE(UploadGatheredData(data, reader, dialogs));
+}
+
 TEST_F(DriverGatherTest, WhatTheDriverCannotDeliverIsNotUploaded) {
   struct Case {
     const char* name;

@@ -157,7 +157,7 @@ TEST_F(PlotFormTest, SavePlotWritesThePictureAndTheData) {
   EXPECT_GT(pixelsNear(picture, QColor(255, 255, 255), 30), 200);
   QFile csv(temp.filePath("run1.csv"));
   ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
-  EXPECT_EQ(csv.readLine().trimmed(), "time_ms,source1,source2,source3");
+  EXPECT_EQ(csv.readLine().trimmed(), "time [ms],Command [bits],Velocity [cts/ms]");
   EXPECT_EQ(csv.readAll().count('\n'), 200);
 }
 

@@ -15,8 +15,12 @@ std::vector<double> squareWave(int n, int repetitions) {
   return samples(n, [&](int k) { return (k * 2 * repetitions / n) % 2 == 0 ? 12.8 : -12.8; });
 }
 
-GatheredData openLoopRecord(std::vector<double> velocity, int repetitions = 1, int32_t i10 = kI10Default,
-                            int32_t i19 = 10) {
+// A servo period of exactly 1 ms: the velocity register's counts per servo cycle are then counts per
+// millisecond, so these cases state velocities as the plot shows them.
+inline constexpr int32_t kOneMsServoPeriod = 8388608;
+
+GatheredData openLoopRecord(std::vector<double> velocity, int repetitions = 1,
+                            int32_t i10 = kOneMsServoPeriod, int32_t i19 = 10) {
   const int n = static_cast<int>(velocity.size());
   GatheredData data =
       makeRecord(std::vector<double>(velocity.size()), velocity, squareWave(n, repetitions), i10, i19);
@@ -181,6 +185,44 @@ TEST(OpenLoopPlotTest, NoSamplePeriodIsReportedAndThePlotGoesOn) {
     EXPECT_TRUE(model->chart.timeLabels.empty());
     EXPECT_EQ(model->chart.series.size(), 2u);
   }
+}
+
+TEST(OpenLoopPlotTest, VelocityIsDrawnInCountsPerMillisecondOfTheServoPeriod) {
+  struct Case {
+    int32_t i10;
+    double perCycle;  // velocity register [cts per servo cycle]
+    double perMs;     // what the plot shows [cts/ms]
+    bool negligible;
+  };
+  const Case cases[] = {
+      {kI10Default, 2.0, 4.5176, false},  // the factory 0.4427 ms: 2.26 cycles per ms
+      {kI10Default, 1.7, 3.8400, true},   // below the 4 cts/ms threshold only once converted
+      {2 * kOneMsServoPeriod, 10.0, 5.0, false},
+      {kOneMsServoPeriod / 4, 1.0, 4.0, false},
+  };
+  for (const Case& c : cases) {
+    ScriptedDialogs dialogs;
+    dialogs.answerStandard(QuestionKind::OkCancel, StandardAnswer::Cancel, "Warning!");
+    GatheredData data =
+        openLoopRecord(samples(100, [&](int k) { return k < 50 ? c.perCycle : 0.0; }), 1, c.i10);
+    const auto model = plot(data, dialogs);
+    ASSERT_TRUE(model.has_value());
+    const PlotSeries& velocity = model->chart.series.at(1);
+    EXPECT_NEAR(velocity.values[0], c.perMs, 1e-3) << c.i10;
+    EXPECT_EQ(velocity.unit, "cts/ms");
+    EXPECT_EQ(model->chart.titles[kBottomTitle] == texts::kNegligibleVelocity, c.negligible) << c.i10;
+  }
+}
+
+TEST(OpenLoopPlotTest, EveryAxisSaysItsUnit) {
+  ScriptedDialogs dialogs;
+  const auto model =
+      plot(openLoopRecord(samples(200, [](int k) { return k < 100 ? 80.0 : -80.0; })), dialogs);
+  ASSERT_TRUE(model.has_value());
+  EXPECT_EQ(model->chart.timeAxisLabel, "Time (ms)");
+  EXPECT_EQ(model->chart.leftAxisLabel, "Velocity (cts/ms)");
+  EXPECT_EQ(model->chart.rightAxisLabel, "Command (bits of the 16-bit output)");
+  EXPECT_EQ(model->chart.series[0].unit, "bits");
 }
 
 TEST(OpenLoopPlotTest, AbandoningAtTheQuestionDrawsNothing) {

@@ -36,11 +36,18 @@ TEST(ChartRenderTest, TheSeriesAreDrawnWhereTheirValuesAre) {
   ChartModel model;
   model.pointCount = 200;
   model.titles[kMainTitle] = "A title";
+  model.series.push_back({"Sine", samples(200, [](int k) { return 50 + 40 * std::sin(k / 20.0); }),
+                          SeriesColour::White, ValueAxisSide::Left, "cts"});
   model.series.push_back(
-      {"Sine", samples(200, [](int k) { return 50 + 40 * std::sin(k / 20.0); }), SeriesColour::White});
-  model.series.push_back({"Level", std::vector<double>(200, 80.0), SeriesColour::Red});
+      {"Level", std::vector<double>(200, 80.0), SeriesColour::Red, ValueAxisSide::Left, "cts"});
   model.leftAxis = ValueAxis{0, 100, 10};
+  model.leftAxisLabel = "Position (cts)";
+  model.rightAxisLabel = "Output (V)";
   app::drawChart(chart, model);
+  // Every axis carries the caption with its unit.
+  EXPECT_EQ(chart.axisLabel(ChartAdapter::Side::Left), "Position (cts)");
+  EXPECT_EQ(chart.axisLabel(ChartAdapter::Side::Right), "Output (V)");
+  EXPECT_EQ(chart.timeAxisLabel(), "Time (ms)");
 
   QTemporaryDir temp;
   const QString path = shotPath(temp, "chart_render.png");

@@ -14,11 +14,16 @@ std::string fixedDate() {
   return "12/12/26 22:00:00";
 }
 
-// A step of 100 counts from 1000, answered with some overshoot.
+// [gathered output register] of v volts: the 16-bit output word (32767 = 10 V) x 256.
+double outputRegister(double volts) {
+  return volts * 32767.0 / 10.0 * 256.0;
+}
+
+// A step of 100 counts from 1000, answered with some overshoot; the output pushes 5 V at most.
 GatheredData stepRecord() {
   GatheredData data =
       makeRecord({1000, 1000, 1100, 1100, 1100, 1100}, {1000.4, 1000.6, 1040, 1090, 1110.5, 1100},
-                 {0, 0, 30, 10, -5, 0}, kI10Default, 1);
+                 {0, 0, outputRegister(5), outputRegister(1), outputRegister(-0.5), 0}, kI10Default, 1);
   data.stepSize = 100;
   return data;
 }
@@ -72,9 +77,15 @@ TEST(StepPlotTest, KindsDifferInTheControlEffortCurveAndTheAxis) {
       EXPECT_EQ(series[2].legend, "");
       EXPECT_EQ(series[2].colour, SeriesColour::Yellow);
       EXPECT_EQ(series[2].axis, ValueAxisSide::Right);
-      EXPECT_EQ(series[2].values, (std::vector<double>{0, 0, 30, 10, -5, 0}));
+      // Volts from the output word, whatever scale the record was uploaded with.
+      const std::vector<double> volts{0, 0, 5, 1, -0.5, 0};
+      for (size_t k = 0; k < volts.size(); ++k) EXPECT_NEAR(series[2].values[k], volts[k], 1e-9) << k;
+      EXPECT_EQ(series[2].unit, "V");
+      EXPECT_EQ(model->chart.rightAxisLabel, "Output (V)");
     }
     EXPECT_EQ(model->chart.leftAxis, c.axis) << c.kind;
+    EXPECT_EQ(model->chart.leftAxisLabel, "Position (cts)");
+    EXPECT_EQ(model->chart.timeAxisLabel, "Time (ms)");
     EXPECT_EQ(model->chart.pointCount, 6);
     EXPECT_FALSE(model->chart.timeLabels.empty());
   }

@@ -33,7 +33,7 @@ ChartAdapter::ChartAdapter(QWidget* parent, const QString& objectName) : m_plot(
   m_plot->setBackground(QBrush(QColor(24, 24, 24)));
   m_plot->axisRect()->setBackground(QBrush(chartBackground()));
   for (QCPAxis* axis : {m_plot->xAxis, m_plot->yAxis, m_plot->yAxis2}) styleAxis(axis);
-  m_plot->xAxis->setLabel(QStringLiteral("Time (msec.)"));
+  m_plot->xAxis->setLabel(QStringLiteral("Time (ms)"));
   m_plot->legend->setVisible(true);
   m_plot->legend->setBrush(QBrush(QColor(40, 40, 40, 220)));
   m_plot->legend->setBorderPen(QPen(chartForeground()));
@@ -89,6 +89,22 @@ void ChartAdapter::clear() {
   m_plot->yAxis2->setVisible(false);
   m_plot->yAxis2->setTickLabelColor(chartForeground());
   setValueAxis(Side::Left, std::nullopt);
+}
+
+void ChartAdapter::setTimeAxisLabel(const QString& text) {
+  m_plot->xAxis->setLabel(text);
+}
+
+void ChartAdapter::setRightAxisLabel(const QString& text) {
+  m_plot->yAxis2->setLabel(text);
+}
+
+QString ChartAdapter::axisLabel(Side side) const {
+  return side == Side::Right ? m_plot->yAxis2->label() : m_plot->yAxis->label();
+}
+
+QString ChartAdapter::timeAxisLabel() const {
+  return m_plot->xAxis->label();
 }
 
 void ChartAdapter::setTitle(int position, const QString& text) {

@@ -44,6 +44,11 @@ class ChartAdapter {
   int seriesCount() const;
   // Text under given points of the x axis; without labels the points are numbered.
   void setPointLabels(const std::vector<std::pair<int, QString>>& labels);
+  // Captions of the time axis and of the right value axis (the left one is title place 1).
+  void setTimeAxisLabel(const QString& text);
+  void setRightAxisLabel(const QString& text);
+  QString axisLabel(Side side) const;
+  QString timeAxisLabel() const;
   // Fixed bounds and step for a value axis; std::nullopt fits the axis to its series.
   void setValueAxis(Side side, const std::optional<Bounds>& bounds);
   // Draws now (also when not shown) and writes a PNG of the given size; false when the file cannot be

@@ -28,6 +28,12 @@ void drawChart(ChartAdapter& chart, const commissioning::ChartModel& model) {
   for (int i = 0; i < ChartAdapter::kTitlePositions; ++i) {
     chart.setTitle(i, QString::fromStdString(model.titles[static_cast<size_t>(i)]));
   }
+  // Title place 1 is the left axis caption: the model's unit caption fills it when no title is given.
+  if (model.titles[commissioning::kLeftTitle].empty()) {
+    chart.setTitle(commissioning::kLeftTitle, QString::fromStdString(model.leftAxisLabel));
+  }
+  chart.setTimeAxisLabel(QString::fromStdString(model.timeAxisLabel));
+  chart.setRightAxisLabel(QString::fromStdString(model.rightAxisLabel));
   for (const commissioning::PlotSeries& series : model.series) {
     const auto side = series.axis == commissioning::ValueAxisSide::Right ? ChartAdapter::Side::Right
                                                                          : ChartAdapter::Side::Left;

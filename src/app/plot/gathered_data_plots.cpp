@@ -15,6 +15,13 @@ GatheredDataPlots::GatheredDataPlots(link::ControllerLink& link,
       m_builder(m_calculations, link.dialogs()),
       m_parent(parent) {}
 
+GatheredDataPlots::GatheredDataPlots(link::ControllerLink& link, QWidget* parent)
+    : m_link(link),
+      m_reader(link),
+      m_calculations(link.driver()),
+      m_builder(m_calculations, link.dialogs()),
+      m_parent(parent) {}
+
 GatheredDataPlots::~GatheredDataPlots() = default;
 
 bool GatheredDataPlots::upload() {

@@ -9,6 +9,7 @@
 #include "app/plot/plot_form.h"
 #include "commissioning/gathered_data.h"
 #include "commissioning/gathered_data_driver.h"
+#include "commissioning/open_loop_test.h"
 #include "commissioning/plot_builder.h"
 
 namespace kelvane::link {
@@ -17,25 +18,27 @@ class ControllerLink;
 
 namespace kelvane::app {
 
-class GatheredDataPlots {
+class GatheredDataPlots : public commissioning::GatherPlotter {
  public:
   // functions: the driver's gather and calculation entry points (null ones: nothing can be uploaded, the step
   // statistics stay empty). parent: the window the plot window belongs to.
   GatheredDataPlots(link::ControllerLink& link, const commissioning::GatherDriverFunctions& functions,
                     QWidget* parent = nullptr);
-  ~GatheredDataPlots();
+  // Upload and calculations through the link's own driver.
+  explicit GatheredDataPlots(link::ControllerLink& link, QWidget* parent = nullptr);
+  ~GatheredDataPlots() override;
 
   // The shared record: callers set the scale factors, step size and repetitions before upload().
-  commissioning::GatheredData& data() { return m_data; }
+  commissioning::GatheredData& data() override { return m_data; }
   const commissioning::GatheredData& data() const { return m_data; }
 
   // Reads the gathered samples back; false when no controller is open or nothing was gathered.
-  bool upload();
+  bool upload() override;
   // upload(), and on failure the message every caller shows ("Error", exclamation).
   bool uploadOrReport();
   // Analyses the record and shows it in the plot window (created on first use, then reused); false when the
   // kind draws nothing or the user abandoned the plot.
-  bool plot(int32_t kind, const commissioning::MotorUnderTest& motor = {});
+  bool plot(int32_t kind, const commissioning::MotorUnderTest& motor = {}) override;
   PlotForm& window();
 
  private:

@@ -194,6 +194,7 @@ bool PlotForm::filterPlotData() const {
 
 void PlotForm::showModel(const commissioning::PlotModel& model) {
   stopWarning();
+  m_shownChart = model.chart;
   drawChart(m_chart, model.chart);
   m_legendLabel->setText(QString::fromStdString(model.legendLabel));
   m_legendLabel->setVisible(!model.legendLabel.empty());
@@ -246,7 +247,8 @@ bool PlotForm::savePlot(const QString& pngPath) {
   const int width = std::max(m_chart.widget()->width(), 1000);
   const int height = std::max(m_chart.widget()->height(), 640);
   const bool pngSaved = m_chart.savePng(pngPath, width, height);
-  const bool csvSaved = !m_data || commissioning::saveGatheredDataCsv(csvPath.toStdString(), *m_data);
+  const double samplePeriodMs = m_data ? m_data->samplePeriodMs() : 0.0;
+  const bool csvSaved = commissioning::savePlotCsv(csvPath.toStdString(), m_shownChart, samplePeriodMs);
   if (pngSaved && csvSaved) return true;
   const QString failed = pngSaved ? csvPath : pngPath;
   m_dialogs.ShowMessage(texts::kSavePlotFailed + failed.toStdString() + ".", "Error",

@@ -31,7 +31,8 @@ class PlotForm : public QDialog {
 
   // Overwrites titles, series, labels and panels with the model; starts the warning when it asks for it.
   void showModel(const commissioning::PlotModel& model);
-  // The gathered data behind the plot, for the CSV file (must outlive the window's use of it; may be null).
+  // The gathered data behind the plot, for the time column of the CSV file (must outlive the window's use of
+  // it; may be null).
   void setGatheredData(const commissioning::GatheredData* data) { m_data = data; }
 
   ChartAdapter& chart() { return m_chart; }
@@ -44,9 +45,12 @@ class PlotForm : public QDialog {
   void setAbortFinePhaseAction(std::function<void()> action);  // sets the caller's abort flag
   void setSeeExamplesAction(std::function<void()> action);
 
-  // Writes the chart as PNG to pngPath and the gathered data beside it as CSV (same name, ".csv").
+  // Writes the chart as PNG to pngPath and the plotted series beside it as CSV (same name, ".csv"), in the
+  // units the axes state.
   // Shows an error and returns false when either file cannot be written.
   bool savePlot(const QString& pngPath);
+  // The warning stops blinking and beeping (the wizard moved to another page).
+  void stopWarning();
 
  protected:
   void hideEvent(QHideEvent* event) override;
@@ -54,7 +58,6 @@ class PlotForm : public QDialog {
  private:
   void buildPanels(QWidget* side);
   void startWarning();
-  void stopWarning();
   void onWarningTick();
   void beepFor(const commissioning::WarningBlinker::Step& step);
   void askAndSave();
@@ -64,6 +67,7 @@ class PlotForm : public QDialog {
   ChartAdapter m_chart;
   const commissioning::GatheredData* m_data = nullptr;
   commissioning::WarningBlinker m_blinker;
+  commissioning::ChartModel m_shownChart;
 
   QLabel* m_legendLabel = nullptr;
   QLabel* m_warning = nullptr;

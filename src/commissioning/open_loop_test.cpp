@@ -1,0 +1,198 @@
+#include "commissioning/open_loop_test.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+
+#include "commissioning/open_loop_texts.h"
+#include "commissioning/plot_texts.h"
+#include "link/command_text.h"
+#include "link/controller_link.h"
+
+namespace kelvane::commissioning {
+
+namespace {
+
+constexpr int kMotorCount = 8;
+constexpr int kFinishedHandshake = 123;  // P996 once the test program is done
+constexpr int kPollIntervalMs = 20;      // [ms] between two P996 queries
+constexpr int kGatherPeriod = 10;        // [servo cycles per sample]
+// The velocity register counts 1/(32 x Ix09) counts per servo cycle; 3072 at the factory Ix09 of 96.
+constexpr double kFactoryVelocityScale = 1.0 / 3072.0;
+constexpr double kOutputScale = 1.0 / 256.0;  // the gathered output word is the output x 256
+
+// A typed whole number; text that is not one reads as 0, which every range refuses.
+int entryValue(const std::string& text) {
+  const std::string point = link::PointDecimal(text);
+  const char* first = point.data();
+  const char* last = first + point.size();
+  while (first != last && *first == ' ') ++first;
+  while (last != first && last[-1] == ' ') --last;
+  double value = 0.0;
+  const auto [end, error] = std::from_chars(first, last, value);
+  if (error != std::errc() || end != last || !std::isfinite(value)) return 0;
+  return static_cast<int>(std::clamp(std::trunc(value), -1e9, 1e9));
+}
+
+// A signed decimal with the blank a non-negative number is written with.
+std::string numberText(long long value) {
+  return value < 0 ? std::to_string(value) : " " + std::to_string(value);
+}
+
+bool confirmed(link::Dialogs& dialogs, const char* question) {
+  return dialogs.ShowMessage(question, texts::kWarningTitle,
+                             link::style::kYesNo + link::style::kExclamation) == link::answer::kYes;
+}
+
+void refuse(link::Dialogs& dialogs, const char* message) {
+  dialogs.ShowMessage(message, texts::kBadValueTitle, link::style::kExclamation);
+}
+
+}  // namespace
+
+int64_t openLoopWaitLimitMs(const OpenLoopSettings& settings) {
+  const int64_t moveMs = 2LL * settings.repetitions * settings.timeMs;
+  return 2 * moveMs + 5000;
+}
+
+OpenLoopTest::OpenLoopTest(link::ControllerLink& link, GatherPlotter& plotter)
+    : m_link(link), m_plotter(plotter) {}
+
+std::optional<OpenLoopSettings> OpenLoopTest::checkEntries(const OpenLoopEntries& entries) {
+  link::Dialogs& dialogs = m_link.dialogs();
+  OpenLoopSettings s;
+  s.repetitions = entryValue(entries.repetitions);
+  if (s.repetitions > 10 && !confirmed(dialogs, texts::kRepsDangerous)) return std::nullopt;
+  if (s.repetitions < 1 || s.repetitions > 100) return refuse(dialogs, texts::kRepsRange), std::nullopt;
+
+  s.magnitudePercent = entryValue(entries.magnitudePercent);
+  if (s.magnitudePercent < 1 || s.magnitudePercent > 100) {
+    return refuse(dialogs, texts::kMagnitudeRange), std::nullopt;
+  }
+  if (s.magnitudePercent > 10 && !confirmed(dialogs, texts::kMagnitudeLarge)) return std::nullopt;
+
+  s.timeMs = entryValue(entries.timeMs);
+  if (s.timeMs > 1000 && !confirmed(dialogs, texts::kTimeDangerous)) return std::nullopt;
+  if (s.timeMs < 1 || s.timeMs > 30000) return refuse(dialogs, texts::kTimeRange), std::nullopt;
+  return s;
+}
+
+bool OpenLoopTest::ensureMotorEnabled(int motor) {
+  if (m_link.getIVariableLong(motor * 100) != 0) return true;
+  const int answer = m_link.dialogs().ShowMessage(texts::motorDisabledQuestion(motor), texts::kProblemTitle,
+                                                  link::style::kYesNo + link::style::kQuestion);
+  if (answer != link::answer::kYes) return false;
+  m_link.SendCommand("i" + std::to_string(motor) + "00=1");
+  return true;
+}
+
+OpenLoopTest::WaitResult OpenLoopTest::waitForFinish(int64_t limitMs) {
+  link::Waiter& waiter = m_link.waiter();
+  const int64_t deadline = waiter.nowMs() + limitMs;
+  for (;;) {
+    m_link.SendCommand("P996");
+    if (static_cast<long long>(m_link.replyValue()) == kFinishedHandshake) return WaitResult::Finished;
+    waiter.processEvents();  // Cancel and Ctrl+K arrive here
+    if (m_stopRequested) return WaitResult::Stopped;
+    if (waiter.nowMs() >= deadline) return WaitResult::TimedOut;
+    waiter.sleepMs(kPollIntervalMs);
+  }
+}
+
+void OpenLoopTest::restoreVelocityFeedback(const OpenLoopMotor& motor,
+                                           const std::optional<std::string>& kept) {
+  if (!kept || !m_link.isOpen()) return;
+  const std::string n = std::to_string(motor.motor);
+  m_link.SendCommand("I" + n + "04=" + *kept + " #" + n + "k");
+}
+
+OpenLoopTest::Outcome OpenLoopTest::run(const OpenLoopMotor& motor, const OpenLoopEntries& entries) {
+  const auto settings = checkEntries(entries);
+  if (!settings) return Outcome::Refused;
+  if (!m_link.isOpen()) return Outcome::NoController;
+
+  const int n = motor.motor;
+  const std::string m = std::to_string(n);
+  if (!ensureMotorEnabled(n)) return Outcome::Refused;
+
+  // On the position direction page the test measures with the position encoder.
+  std::optional<std::string> keptVelocityFeedback;
+  if (motor.page == kPositionDirectionPage) {
+    m_link.SendCommand("I" + m + "04");
+    keptVelocityFeedback = m_link.replyLine();
+    m_link.SendCommand("I" + m + "04=I" + m + "03");
+  }
+  m_link.SendCommand("#" + m + "hmz");
+
+  std::array<int32_t, kMotorCount + 1> keptActivation{}, keptCommutation{};
+  for (int k = 1; k <= kMotorCount; ++k) {
+    keptActivation[size_t(k)] = m_link.getIVariableLong(k * 100);
+    keptCommutation[size_t(k)] = m_link.getIVariableLong(k * 100 + 1);
+  }
+  const int32_t velocityGain = m_link.getIVariableLong(n * 100 + 9);  // Ix09
+
+  if (m_link.CheckAmpFault() || m_link.CheckLimits()) {
+    restoreVelocityFeedback(motor, keptVelocityFeedback);
+    return Outcome::NoMotion;
+  }
+
+  link::Dialogs& dialogs = m_link.dialogs();
+  dialogs.setCursor(link::MouseCursor::Busy);
+  m_running = true;
+  m_stopRequested = false;
+  m_link.SendCommand("I19=" + std::to_string(kGatherPeriod));
+  m_link.driver().DownloadOpenLoopTestProgramForVEXA1(
+      m_link.DeviceNumber(), n, static_cast<int16_t>(settings->magnitudePercent),
+      static_cast<int16_t>(settings->timeMs), static_cast<int16_t>(settings->repetitions), 0, 0);
+  const int64_t limitMs = openLoopWaitLimitMs(*settings);
+  const WaitResult waited = waitForFinish(limitMs);
+  m_running = false;
+  m_link.SendCommand("#" + m + "k");
+
+  // Whatever happened, every motor gets its activation and commutation back and the test programs go.
+  auto restoreMotors = [&] {
+    for (int k = 1; k <= kMotorCount; ++k) {
+      const std::string km = std::to_string(k);
+      m_link.SendCommand("I" + km + "00 = " + numberText(keptActivation[size_t(k)]));
+      m_link.SendCommand("I" + km + "01 = " + numberText(keptCommutation[size_t(k)]));
+    }
+    m_link.ClearTestPrograms();
+  };
+
+  Outcome outcome = Outcome::Plotted;
+  if (waited != WaitResult::Finished) {
+    restoreMotors();
+    dialogs.setCursor(link::MouseCursor::Default);
+    if (waited == WaitResult::Stopped) {
+      dialogs.ShowMessage(texts::openLoopCancelled(n), texts::kStoppedTitle, link::style::kInformation);
+      outcome = Outcome::Cancelled;
+    } else {
+      dialogs.ShowMessage(texts::openLoopTimedOut(n, limitMs), texts::kTimedOutTitle, link::style::kStop);
+      outcome = Outcome::TimedOut;
+    }
+  } else if (m_link.CheckStatusFlags() != 0) {
+    restoreMotors();
+    outcome = Outcome::StatusFlagSet;
+  } else {
+    GatheredData& data = m_plotter.data();
+    data.source(1).scaleFactor = float(kFactoryVelocityScale);
+    data.source(2).scaleFactor =
+        float(velocityGain > 0 ? 1.0 / (32.0 * velocityGain) : kFactoryVelocityScale);
+    data.source(3).scaleFactor = float(kOutputScale);
+    data.stepSize = settings->magnitudePercent;
+    data.repetitions = static_cast<int16_t>(settings->repetitions);
+    restoreMotors();
+    if (m_plotter.upload()) {
+      m_plotter.plot(static_cast<int32_t>(PlotKind::OpenLoop), motor.plot);
+    } else {
+      dialogs.ShowMessage(texts::kNoGatheredData, texts::kNoGatheredDataTitle, link::style::kExclamation);
+      outcome = Outcome::NoData;
+    }
+  }
+  restoreVelocityFeedback(motor, keptVelocityFeedback);
+  dialogs.setCursor(link::MouseCursor::Default);
+  return outcome;
+}
+
+}  // namespace kelvane::commissioning
