@@ -1,0 +1,153 @@
+// A brushless rotary motor with a resolver walked from the system description to "Motor Setup Complete!" in
+// the real main window on the simulated controller: the six-step test, the commutation size check, phasing
+// and resolver power-on phasing run for real, answered by their buttons, and the controller ends up holding
+// what they found.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include "app/commissioning/commissioning_actions.h"
+#include "app/main_window/page_frame.h"
+#include "program_fixture.h"
+
+namespace kelvane::app {
+namespace {
+
+using kelvane::testing::ModalAnswerer;
+using kelvane::testing::press;
+using kelvane::testing::saveShot;
+
+// Leaves a window to close itself, taking its picture on the way.
+testing::ModalAction waitForIt() {
+  return [](QWidget*) {};
+}
+
+class BrushlessWalk : public kelvane::testing::ProgramFixture {
+ protected:
+  // Device 0 runs the brushless plant ten times faster than real time (read once per process).
+  static void SetUpTestSuite() {
+    const QString devices = QDir::temp().filePath(QStringLiteral("kelvane-commissioning-walk-devices.conf"));
+    QFile file(devices);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QByteArray("0 sim speed=10 plant=") + KELVANE_PLANTS + "/brushless_rotary.json\n");
+    file.close();
+    qputenv("VEXALINK_DEVICES", devices.toUtf8());
+    qputenv("HOME", QDir::tempPath().toUtf8() + "/kelvane-no-home");
+    auto loaded = link::DriverBinding::loadDefault();
+    ASSERT_TRUE(loaded.driver) << loaded.error;
+    s_driver = loaded.driver.release();
+  }
+
+  template <typename T>
+  T* child(const QString& name) {
+    T* found = window->findChild<T*>(name);
+    EXPECT_NE(found, nullptr) << name.toStdString();
+    return found;
+  }
+  double ask(const std::string& command) {
+    controllerLink.SendCommand(command);
+    return controllerLink.replyValue();
+  }
+  void next() { QTest::mouseClick(window->pageFrame()->nextButton(), Qt::LeftButton); }
+  int page() { return window->wizard().currentPage(); }
+  void shot(const QString& name) { saveShot(window.get(), name); }
+};
+
+TEST_F(BrushlessWalk, SixStepSizePhasingAndResolverPagesRunOnTheController) {
+  ModalAnswerer answerer({{"Select VEXA Device", "", press("OK")},
+                          {"Warning", "Your PLC 30, 31", press("Yes")},
+                          {"System Description", "", press("Yes")}},
+                         60000);
+  ASSERT_TRUE(window->load(""));
+  window->resize(1100, 760);
+  window->show();
+  QTest::mouseClick(window->pageFrame()->startButton(), Qt::LeftButton);
+  next();  // system description
+  ASSERT_EQ(page(), 1);
+  next();
+  ASSERT_EQ(page(), 2);
+  child<QRadioButton>("MtrTypeRadioButton_2")->click();
+  next();
+  ASSERT_EQ(page(), 3);
+  child<QRadioButton>("OpDACP_0")->click();
+  next();
+  ASSERT_EQ(page(), 4);
+  next();
+  ASSERT_EQ(page(), 5);
+  next();
+  ASSERT_EQ(page(), 6);
+
+  // Six-step test at 10 %.
+  child<QRadioButton>("sixTestRadioButton_4")->click();
+  answerer.expect("Notice", "One or more active motors will be killed", press("OK"))
+      .expect("Please Wait", "", waitForIt())
+      .expect("Success", "I172 has been be set to a value of 171.", press("OK"));
+  next();
+  ASSERT_EQ(page(), 7);
+  shot("walk-page07-after-six-step");
+  EXPECT_EQ(ask("I172"), 171);
+
+  // Commutation size: 8000 counts per revolution, poles detected.
+  auto* counts = child<QLineEdit>("CtsPerRevText");
+  counts->setText("8000");
+  QMetaObject::invokeMethod(counts, "editingFinished");
+  answerer.expect("Please Verify", "detected to have 8 poles", press("Yes"))
+      .expect("Success", "has been set to 8000.", press("OK"));
+  next();
+  ASSERT_EQ(page(), 8);
+  EXPECT_EQ(ask("I170"), 4);
+  EXPECT_EQ(ask("I171"), 8000);
+  shot("walk-page08-before-phasing");
+
+  // Phasing: 10 % for one second.
+  window->commissioning().phaseMagnitude()->setText("10");
+  window->commissioning().phaseTime()->setText("1");
+  answerer.expect("Success", "Your motor is now Phased.", press("OK"));
+  QTest::mouseClick(child<QPushButton>("PhaseButton"), Qt::LeftButton);
+  EXPECT_TRUE(answerer.allUsed());
+  shot("walk-page08-after-phasing");
+
+  // Continue reaches the phase reference sensor page through the current protection step.
+  for (int guard = 0; guard < 3 && page() == 8; ++guard) next();
+  ASSERT_EQ(page(), 9);
+  child<QRadioButton>("CommFBSensorRButton_0")->click();
+  next();
+  ASSERT_EQ(page(), 10);
+  for (int i = 1; i < 8; ++i) child<QCheckBox>(QString("SW1CButton_%1").arg(i))->setChecked(true);
+  child<QComboBox>("ResChnCombo")->setCurrentIndex(0);
+  answerer.expect("Notice", "have been set to $40100.", press("OK"))
+      .expect("Notice", "Also, power-on phase position Ix75 has been set to", press("OK"))
+      .expect("Congratulations", "successfully completed the commutation setup", press("OK"));
+  next();
+  ASSERT_EQ(page(), 11);
+  controllerLink.SendCommand("I181");
+  EXPECT_EQ(controllerLink.replyLine(), "$40100");
+
+  QStringList titles;
+  for (int guard = 0; guard < 20 && window->pageFrame()->nextButton()->isVisible(); ++guard) {
+    if (page() == 20) answerer.expect("Warning", "SKIP position loop tuning", press("Yes"));
+    next();
+    titles << window->pageFrame()->titleLabel()->text();
+  }
+  EXPECT_EQ(titles.last(), "Motor Setup Complete!");
+  EXPECT_TRUE(answerer.allUsed());
+
+  // The motor runs on what the pages found: the loop closed where it stands holds it.
+  controllerLink.SendCommand("#1J/");
+  const double start = ask("#1p");
+  QTest::qWait(300);
+  EXPECT_NEAR(ask("#1p"), start, 50);
+  controllerLink.SendCommand("#1K");
+  EXPECT_EQ(quits, 0);
+}
+
+}  // namespace
+}  // namespace kelvane::app
