@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "app/about/about_window.h"
+#include "app/commissioning/commissioning_actions.h"
 #include "app/main_window/page_frame.h"
 #include "app/main_window/program_picture.h"
 #include "app/wizard/wizard_page_binder.h"
@@ -32,6 +33,11 @@ class MainWindow::Host : public wizard::WizardHost {
   void closeProgram() override { m_window.endProgram(); }
   void limitMotorTabs(int motors) override { m_window.limitMotorTabs(motors); }
   void selectTab(int index) override { m_window.setTabSilently(index); }
+  int continueSixStep(int16_t& page) override { return m_window.m_commissioning->continueSixStep(page); }
+  int continueCommutationSize(int16_t& page) override {
+    return m_window.m_commissioning->continueCommutationSize(page);
+  }
+  int continueResolverPhasing() override { return m_window.m_commissioning->continueResolverPhasing(); }
 
  private:
   MainWindow& m_window;
@@ -68,6 +74,7 @@ MainWindow::MainWindow(link::ControllerLink& link, link::Connection& connection,
   m_panels = new WizardPanels(m_page->panelHost());
   m_page->panelHost()->layout()->addWidget(m_panels);
   m_binder = new WizardPageBinder(m_panels, *m_engine, this);
+  m_commissioning = new CommissioningActions(link, setup, m_panels, m_page->titleLabel(), this);
   m_wizardArea = new QWidget(this);
   m_wizardArea->setObjectName("WizardArea");
   auto* wizardLayout = new QHBoxLayout(m_wizardArea);
@@ -154,6 +161,14 @@ void MainWindow::buildMenus() {
     MainMenu::bind(m_menu.motors[static_cast<std::size_t>(tab)], this, [this, tab] { selectTab(tab); });
   MainMenu::bind(m_menu.terminal, this, [this] { selectTab(kTerminalTab); });
   MainMenu::bind(m_menu.about, this, [this] { showAbout(); });
+  // The phasing page of a brushless motor; the wizard enables the entry by motor type.
+  MainMenu::bind(m_menu.phasing, this, [this] {
+    const int motor = m_link.CurrentMotor();
+    if (m_setup[motor].MotorType != wizard::kDcBrushless) return;
+    int16_t& page = m_setup.PageOfMotor(motor);
+    page = 8;
+    m_engine->BuildPage(page);
+  });
 }
 
 void MainWindow::bindPageButtons() {
@@ -202,6 +217,9 @@ void MainWindow::startSession() {
 
 void MainWindow::drawPage() {
   const wizard::PageFrame& frame = m_engine->frame();
+  m_menu.phasing->setEnabled(m_started && m_engine->controls().phasingMenuEnabled &&
+                             m_setup[m_link.CurrentMotor()].MotorType == wizard::kDcBrushless);
+  m_menu.phasing->setText(QString::fromStdString(m_engine->controls().phasingMenuCaption));
   m_page->show(frame, frame.page == 0 ? m_connection.systemDescription().summary : std::string{});
   if (m_binder) m_binder->render();
 }

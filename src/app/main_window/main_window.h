@@ -20,6 +20,7 @@ class QTabBar;
 
 namespace kelvane::app {
 
+class CommissioningActions;
 class PageFrame;
 class WizardPanels;
 class WizardPageBinder;
@@ -51,6 +52,7 @@ class MainWindow : public QMainWindow {
   PageFrame* pageFrame() const { return m_page; }
   const MainMenu& menu() const { return m_menu; }
   wizard::WizardEngine& wizard() { return *m_engine; }
+  CommissioningActions& commissioning() { return *m_commissioning; }
   QPlainTextEdit* terminalText() const { return m_terminalText; }
   QLabel* backgroundPicture() const { return m_picture; }
 
@@ -88,6 +90,7 @@ class MainWindow : public QMainWindow {
   PageFrame* m_page = nullptr;
   WizardPanels* m_panels = nullptr;
   WizardPageBinder* m_binder = nullptr;
+  CommissioningActions* m_commissioning = nullptr;  // the commissioning tests of the wizard's pages
   QLabel* m_picture = nullptr;
   QWidget* m_wizardArea = nullptr;
   QWidget* m_terminalArea = nullptr;
