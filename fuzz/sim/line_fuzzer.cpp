@@ -20,7 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   while (start <= input.size()) {
     std::size_t end = input.find('\n', start);
     if (end == std::string_view::npos) end = input.size();
-    const std::string_view line = input.substr(start, end - start);
+    std::string_view line = input.substr(start, end - start);
+    // The controller drops the line end (CR, LF) before it parses: the probe must see the same text.
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
     ParseState probe = impl.parseState;
     const bool controlCharacter = line.size() == 1 && static_cast<unsigned char>(line[0]) < 32;
     const bool malformed = !controlCharacter && parseLine(line, probe).error != 0;

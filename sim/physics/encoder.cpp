@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "physics/saturating_cast.h"
+
 namespace kelvane::sim {
 
 EncoderDecode decodeOf(int decodeVariable) {
@@ -25,7 +27,7 @@ EncoderDecode decodeOf(int decodeVariable) {
 
 std::int64_t decodedCount(double edges, EncoderDecode decode) {
   if (decode.divisor == 0) return 0;
-  const auto whole = static_cast<std::int64_t>(std::floor(edges));
+  const auto whole = saturatingCast<std::int64_t>(std::floor(edges));
   // Floor division, so a shaft at -0.5 count reads -1 at x4 and the count steps once per edge either way.
   std::int64_t q = whole / decode.divisor;
   if (whole % decode.divisor != 0 && whole < 0) --q;

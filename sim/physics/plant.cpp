@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "physics/saturating_cast.h"
+
 namespace kelvane::sim {
 
 namespace {
@@ -14,24 +16,50 @@ double sign(double v) {
   return v > 0 ? 1.0 : (v < 0 ? -1.0 : 0.0);
 }
 
-// One step of v' = a - c sign(v) with stiction: a motor at rest stays at rest while |a| <= c, and a moving
-// one that friction brings to a stop within the step stops there instead of reversing.
-void frictionStep(double& x, double& v, double a, double coulomb, double dt) {
-  if (v == 0.0) {
-    if (std::abs(a) <= coulomb) return;
-    a -= coulomb * sign(a);
+// Held-input motion under viscous friction, v' = a - f v, solved exactly over t. g = (1 - e^(-ft))/f is the
+// time the start speed acts for, q = (t - g)/f the time squared the acceleration acts for; both by their
+// series where ft is so small that the closed form would cancel.
+void viscousFlow(double& x, double& v, double a, double f, double t) {
+  const double ft = f * t;
+  double g = 0.0, q = 0.0;
+  if (ft < 1e-3) {
+    g = t * (1.0 - ft / 2.0 + ft * ft / 6.0 - ft * ft * ft / 24.0);
+    q = t * t * (0.5 - ft / 6.0 + ft * ft / 24.0);
   } else {
-    a -= coulomb * sign(v);
+    g = -std::expm1(-ft) / f;
+    q = (t - g) / f;
   }
-  const double vNew = v + a * dt;
-  if (v != 0.0 && vNew * v < 0.0 && std::abs(a + coulomb * sign(v)) <= coulomb) {
-    const double tStop = -v / a;
-    x += 0.5 * v * tStop;
-    v = 0.0;
+  x += v * g + a * q;
+  v += (a - f * v) * g;
+}
+
+// One step of v' = drive - f v - c sign(v), integrated exactly with the drive held, with stiction: a motor at
+// rest stays at rest while |drive| <= c, and one that friction brings to a stop within the step stops there
+// (and starts the other way only when the drive overcomes c). Integrating Coulomb and viscous friction
+// together keeps the running friction at c at every step size.
+void frictionStep(double& x, double& v, double drive, double f, double c, double dt) {
+  double t = dt;
+  for (int piece = 0; piece < 3 && t > 0.0; ++piece) {
+    double direction = sign(v);
+    if (v == 0.0) {
+      if (std::abs(drive) <= c) return;
+      direction = sign(drive);
+    }
+    const double a = drive - c * direction;
+    if (v != 0.0 && a * direction < 0.0) {
+      // Slowing down towards a speed of the other sign: where does it pass zero?
+      const double y = -f * v / a;
+      const double tStop = f * t < 1e-12 ? -v / a : std::log1p(y) / f;
+      if (tStop < t) {
+        viscousFlow(x, v, a, f, tStop);
+        v = 0.0;
+        t -= tStop;
+        continue;
+      }
+    }
+    viscousFlow(x, v, a, f, t);
     return;
   }
-  x += 0.5 * (v + vNew) * dt;
-  v = vNew;
 }
 
 }  // namespace
@@ -112,15 +140,16 @@ void MotorPlant::updateFlux(const AmpInput& in, double dt) {
 void MotorPlant::stepRigid(const AmpInput& in, double dt) {
   const double coulomb = m_p.gain * m_p.coulombOutput;
   // A commutated motor's torque depends on where the rotor stands: a held current vector is a stiff spring,
-  // so it takes sub-steps. Heun's method keeps such a spring from gaining energy and is exact for the held
-  // drive of a DC motor.
+  // so it takes sub-steps. The drive is the mean of its values at the start and at a predicted end (Heun),
+  // which keeps such a spring from gaining energy; friction is integrated exactly with that drive held.
   const int steps = m_p.kind == MotorKind::DcBrush ? 1 : 4;
   const double h = dt / steps;
   for (int s = 0; s < steps; ++s) {
-    const double a0 = driveAcceleration(in, m_x, m_v) - m_p.viscousPerS * m_v;
-    const double vp = m_v + a0 * h;
-    const double a1 = driveAcceleration(in, m_x + m_v * h, vp) - m_p.viscousPerS * vp;
-    frictionStep(m_x, m_v, 0.5 * (a0 + a1), coulomb, h);
+    const double d0 = driveAcceleration(in, m_x, m_v);
+    double xp = m_x, vp = m_v;
+    frictionStep(xp, vp, d0, m_p.viscousPerS, coulomb, h);
+    const double d1 = driveAcceleration(in, xp, vp);
+    frictionStep(m_x, m_v, 0.5 * (d0 + d1), m_p.viscousPerS, coulomb, h);
   }
   m_xLoad = m_x;
   m_vLoad = m_v;
@@ -147,13 +176,13 @@ void MotorPlant::stepWithLoad(const AmpInput& in, double dt) {
   const double k1 = w * w * r / (1.0 + r), k2 = k1 / r;  // spring [1/s^2] on motor and on load
   const double c1 = 2.0 * m_p.resonanceDamping * w * r / (1.0 + r), c2 = c1 / r;
   const double coulomb = m_p.gain * m_p.coulombOutput;
-  const int steps = std::max(1, static_cast<int>(std::ceil(w * dt / 0.05)));
+  const int steps = std::max(1, saturatingCast<int>(std::ceil(w * dt / 0.05)));
   const double h = dt / steps;
   for (int s = 0; s < steps; ++s) {
     const double stretch = m_x - m_xLoad, rate = m_v - m_vLoad;
     double drive = m_p.ampMode == AmpMode::Torque ? driveAcceleration(in, m_x, m_v) : 0.0;
-    drive -= m_p.viscousPerS * m_v + k1 * stretch + c1 * rate;
-    frictionStep(m_x, m_v, drive, coulomb, h);
+    drive -= k1 * stretch + c1 * rate;
+    frictionStep(m_x, m_v, drive, m_p.viscousPerS, coulomb, h);
     m_vLoad += (k2 * stretch + c2 * rate) * h;
     m_xLoad += m_vLoad * h;
   }
@@ -194,7 +223,7 @@ int MotorPlant::resolverReading() const {
   if (!m_p.resolver) return 0;
   const double turns = m_p.encoderDirection * m_x / m_p.countsPerRev;
   const double fraction = turns - std::floor(turns);
-  return static_cast<int>(std::floor(fraction * m_p.resolverCountsPerRev));
+  return saturatingCast<int>(std::floor(fraction * m_p.resolverCountsPerRev));
 }
 
 }  // namespace kelvane::sim

@@ -32,6 +32,7 @@ constexpr int kPositiveLimitInputBit = 9;   // positive end switch (wired to the
 constexpr int kNegativeLimitInputBit = 10;  // negative end switch (+LIM input), 1 = active
 constexpr int kAmpFaultInputBit = 11;       // fault as the Ix25 polarity reads the line, 1 = fault
 constexpr int kHomeFlagInputBit = 12;       // home flag, 1 = high
+constexpr int kIntegratedCurrentBit = 13;   // killed by the I2T limit Ix57/Ix58 (latched, with kAmpFaultBit)
 
 // Any motor killed by its fatal following error (M1014): X:$11 bit 0.
 constexpr int kGlobalStatus = 0x11;

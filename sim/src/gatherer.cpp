@@ -8,6 +8,7 @@
 
 #include "errors.h"
 #include "physics/gather_codec.h"
+#include "physics/saturating_cast.h"
 
 namespace kelvane::sim {
 
@@ -60,11 +61,11 @@ int Gatherer::define() {
   m_values.clear();
   m_samples = 0;
   m_sources.clear();
-  m_period = std::max(1, static_cast<int>(std::lround(i[19])));
-  const auto mask = static_cast<std::uint32_t>(std::max(0.0, i[20]));
+  m_period = std::max(1, saturatingRound<int>(i[19]));
+  const auto mask = saturatingCast<std::uint32_t>(i[20]);
   for (int k = 0; k < 24; ++k) {
     if (!(mask & (1u << k))) continue;
-    const auto word = static_cast<std::uint32_t>(std::max(0.0, i[static_cast<std::size_t>(21 + k)]));
+    const auto word = saturatingCast<std::uint32_t>(i[static_cast<std::size_t>(21 + k)]);
     const int address = static_cast<int>(word & 0xFFFF);
     const Kind kind = (word & 0x800000) ? Kind::Long : (word & 0x400000) ? Kind::Y : Kind::X;
     m_sources.push_back({kind, address});

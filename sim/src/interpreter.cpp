@@ -6,6 +6,7 @@
 #include "errors.h"
 #include "factory.h"
 #include "number_format.h"
+#include "physics/saturating_cast.h"
 #include "saved_setup.h"
 
 namespace kelvane::sim {
@@ -189,10 +190,10 @@ void Controller::Impl::run(const Command& cmd, Reply& reply) {
       return;
     }
     case T::ProgramLine:
-      programs.appendLine(cmd.line);
+      reply.error = programs.appendLine(cmd.line);
       return;
     case T::ProgramText:
-      programs.appendText(cmd.text);
+      reply.error = programs.appendText(cmd.text);
       return;
     case T::List:
       for (std::string& line : programs.listing(cmd.buffer)) reply.lines.push_back(std::move(line));
@@ -205,7 +206,7 @@ void Controller::Impl::run(const Command& cmd, Reply& reply) {
 }
 
 void Controller::Impl::query(const Command& cmd, Reply& reply) {
-  const auto i9 = static_cast<long long>(state.variables.i[9]);
+  const auto i9 = saturatingCast<long long>(state.variables.i[9]);
   for (int n = cmd.var.index; n <= cmd.last; ++n) {
     const VarRef ref{cmd.var.kind, n};
     const double value = readVariable(state, ref);
@@ -213,8 +214,8 @@ void Controller::Impl::query(const Command& cmd, Reply& reply) {
       reply.lines.push_back(formatNumber(value));
       continue;
     }
-    std::string text =
-        (i9 & 2) && isAddressVariable(n) ? hexAddress(std::llround(value)) : formatNumber(value);
+    std::string text = (i9 & 2) && isAddressVariable(n) ? hexAddress(saturatingRound<std::int64_t>(value))
+                                                        : formatNumber(value);
     if (i9 & 1) text = "I" + std::to_string(n) + "=" + text;
     reply.lines.push_back(std::move(text));
   }

@@ -9,6 +9,7 @@
 #include "physics/commutation.h"
 #include "physics/encoder.h"
 #include "physics/register_map.h"
+#include "physics/saturating_cast.h"
 
 namespace kelvane::sim {
 
@@ -43,7 +44,7 @@ double readDac(const Memory& memory, int address) {
 }
 
 std::int64_t sixteenBits(double value) {
-  return static_cast<std::int64_t>(std::lround(std::clamp(value, -32768.0, 32767.0)));
+  return saturatingRound<std::int64_t>(std::clamp(value, -32768.0, 32767.0));
 }
 
 void writeDac(Memory& memory, int address, double value) {
@@ -54,7 +55,7 @@ void writeLong(Memory& memory, int address, double value) {
   MDefinition d;
   d.kind = MDefinition::Kind::D;
   d.address = address;
-  writeField(memory, d, std::llround(value));
+  writeField(memory, d, saturatingRound<std::int64_t>(value));
 }
 
 std::int64_t readLong(const Memory& memory, int address) {
@@ -97,7 +98,7 @@ void MotionSystem::enable(int n, MotorMode mode) {
   if (mode != MotorMode::ClosedLoop) return;
   m.trajectory.hold(m.actualCts);
   m.law.reset();
-  m.cyclesSinceUpdate = static_cast<int>(iv(100 * n + 60));  // the first cycle updates the loop
+  m.cyclesSinceUpdate = ivInt(100 * n + 60);  // the first cycle updates the loop
   m.commandAtUpdate = m.actualCts;
   m.feedbackAtUpdate = m.velocityFeedbackCts;
   m.commandVelocity = 0.0;
@@ -207,13 +208,17 @@ void MotionSystem::abort() {
 }
 
 void MotionSystem::reset() {
-  for (int n = 1; n <= kMotorCount; ++n) {
-    kill(n);
-    motor(n).latched = 0;
-    motor(n).homeComplete = false;
+  // As at power-on: every motor killed and its state gone (position, homing, latched faults, the induction
+  // field's slip); the encoder counters start again from 0 wherever the rotors stand, and the phase position
+  // (in memory, which the controller clears) must be found again.
+  m_motors.fill(Motor{});
+  for (Channel& ch : m_channels) {
+    ch.counter = 0;
+    ch.indexSeen = false;
+    ch.indexCounter = 0;
+    ch.captured = false;
   }
-  for (Channel& ch : m_channels) ch.captured = false;
-  m_resync = true;  // memory is cleared after this: take the registers as they come without a jump
+  m_resync = true;  // take the (cleared) registers and the encoders as they come, without a jump
 }
 
 double MotionSystem::resolverReading(int address, int channel) const {
@@ -227,7 +232,7 @@ double MotionSystem::resolverReading(int address, int channel) const {
 }
 
 int MotionSystem::flagChannelOf(int n) const {
-  return channelOfAddress(static_cast<int>(iv(100 * n + 25)) & 0xFFFF);
+  return channelOfAddress(ivInt(100 * n + 25) & 0xFFFF);
 }
 
 ServoGains MotionSystem::gainsOf(int n) const {
@@ -240,7 +245,7 @@ ServoGains MotionSystem::gainsOf(int n) const {
   g.ix31 = iv(b + 31);
   g.ix32 = iv(b + 32);
   g.ix33 = iv(b + 33);
-  g.ix34 = static_cast<int>(iv(b + 34));
+  g.ix34 = ivInt(b + 34);
   g.ix35 = iv(b + 35);
   g.ix36 = iv(b + 36);
   g.ix37 = iv(b + 37);
@@ -286,13 +291,14 @@ void MotionSystem::servoCycle() {
 // reading times Ix70, plus the power-on phase offset Ix75.
 void MotionSystem::powerOnPhasing() {
   for (int n = 1; n <= kMotorCount; ++n) {
-    const auto word = static_cast<std::int64_t>(iv(100 * n + 81));
+    const auto word = saturatingCast<std::int64_t>(iv(100 * n + 81));
     if (iv(100 * n + 1) == 0 || word == 0) continue;
     const double reading = resolverReading(static_cast<int>(word & 0xFF), static_cast<int>(word >> 16));
     double phase = iv(100 * n + 75) + reading * iv(100 * n + 70);
     const double ix71 = iv(100 * n + 71);
     if (ix71 > 0) phase -= std::floor(phase / ix71) * ix71;
-    m_state.memory.setWord(MemorySpace::X, regs::motorBase(n) + regs::kPhasePosition, std::llround(phase));
+    m_state.memory.setWord(MemorySpace::X, regs::motorBase(n) + regs::kPhasePosition,
+                           saturatingRound<std::int64_t>(phase));
   }
 }
 
@@ -358,19 +364,18 @@ void MotionSystem::readFeedback(int n) {
     lastWord = w;
     return static_cast<double>(d);
   };
-  m.actualCts += follow(static_cast<int>(iv(100 * n + 3)) & 0xFFFF, m.positionAddress, m.positionWord) / 32.0;
-  m.velocityCts =
-      follow(static_cast<int>(iv(100 * n + 4)) & 0xFFFF, m.velocityAddress, m.velocityWord) / 32.0;
+  m.actualCts += follow(ivInt(100 * n + 3) & 0xFFFF, m.positionAddress, m.positionWord) / 32.0;
+  m.velocityCts = follow(ivInt(100 * n + 4) & 0xFFFF, m.velocityAddress, m.velocityWord) / 32.0;
   m.velocityFeedbackCts += m.velocityCts;
 
   // The phase register counts the commutation encoder; a program may have written it (phasing).
   if (iv(100 * n + 1) != 0) {
-    const double d = follow(static_cast<int>(iv(100 * n + 83)) & 0xFFFF, m.phaseAddress, m.phaseWord);
+    const double d = follow(ivInt(100 * n + 83) & 0xFFFF, m.phaseAddress, m.phaseWord);
     const int address = regs::motorBase(n) + regs::kPhasePosition;
     double phase = m_state.memory.signedWord(MemorySpace::X, address) + d;
     const double ix71 = iv(100 * n + 71);
     if (ix71 > 0) phase -= std::floor(phase / ix71) * ix71;
-    m_state.memory.setWord(MemorySpace::X, address, std::llround(phase));
+    m_state.memory.setWord(MemorySpace::X, address, saturatingRound<std::int64_t>(phase));
   }
   // A program may have written the commanded position register: the loop goes there.
   const std::int64_t commanded = readLong(mem, regs::motorBase(n) + regs::kCommandedPosition);
@@ -388,7 +393,7 @@ void MotionSystem::servoMotor(int n, Outputs& out) {
     m.positiveLimitSeen = m.negativeLimitSeen = false;
     return;
   }
-  const int ix25 = static_cast<int>(iv(b + 25));
+  const int ix25 = ivInt(b + 25);
   const int fc = flagChannelOf(n);
   const std::uint32_t flags = fc ? m_state.memory.x[static_cast<std::size_t>(regs::channelFlags(fc))] : 0;
   const bool limitsUsed = !(ix25 & regs::kIx25NoLimits);
@@ -416,6 +421,7 @@ void MotionSystem::servoMotor(int n, Outputs& out) {
       applyLimits(n, positive, negative, u);
       m.output = 0.0;
       out = {0.0, 0.0, true, commutated, false};
+      integrateCurrent(n, 0.0);  // a killed motor cools down
       if (fc) m_ampAlwaysOn[static_cast<std::size_t>(fc - 1)] = ix25 & regs::kIx25NoAmpEnable;
       return;
     case MotorMode::OpenLoop: {
@@ -448,10 +454,42 @@ void MotionSystem::servoMotor(int n, Outputs& out) {
     out.a = ph.a + iv(b + 29) + offsetRegister;
     out.b = ph.b + iv(b + 79);
   }
+  // The current the amplifier is asked for: the output itself, or for a commutated motor the torque and the
+  // magnetizing current together.
+  const double current =
+      commutated ? std::hypot(u, iv(b + 77)) : std::clamp(out.a, -kFullScale - 1.0, kFullScale);
+  if (integrateCurrent(n, current)) {
+    m.latched |= bit(regs::kAmpFaultBit) | bit(regs::kIntegratedCurrentBit);
+    if (ix25 & (regs::kIx25KillThisMotor | regs::kIx25KillCoordinateSystem)) {
+      kill(n);
+    } else {
+      killAll();
+    }
+    out = {0.0, 0.0, true, commutated, false};
+    if (fc) m_ampAlwaysOn[static_cast<std::size_t>(fc - 1)] = ix25 & regs::kIx25NoAmpEnable;
+    return;
+  }
   if (fc) {
     m_ampEnable[static_cast<std::size_t>(fc - 1)] = true;
     m_ampAlwaysOn[static_cast<std::size_t>(fc - 1)] = ix25 & regs::kIx25NoAmpEnable;
   }
+}
+
+// The integrated-current (I2T) protection: with Ix58 > 0 the controller sums (I^2 - Ix57^2) / 2^30 each servo
+// cycle, never below 0, and faults the amplifier once the sum exceeds Ix58. A current held at Ix57 never
+// trips; one held at Ix69 trips after Ix58 x 2^30 / (Ix69^2 - Ix57^2) cycles, the time the setting was
+// computed for.
+bool MotionSystem::integrateCurrent(int n, double current) {
+  Motor& m = motor(n);
+  const double ix57 = iv(100 * n + 57), ix58 = iv(100 * n + 58);
+  if (!(ix58 > 0)) {
+    m.integratedCurrent = 0.0;
+    return false;
+  }
+  constexpr double kScale = 1073741824.0;  // 2^30
+  m.integratedCurrent = std::max(0.0, m.integratedCurrent + (current * current - ix57 * ix57) / kScale);
+  // The sum stays: a tripped motor enabled again trips again until it has cooled (run below Ix57).
+  return m.integratedCurrent > ix58;
 }
 
 void MotionSystem::applyLimits(int n, bool positive, bool negative, double& openLoopOutput) {
@@ -483,7 +521,7 @@ double MotionSystem::closedLoopOutput(int n, bool commutated, double offsetRegis
   Motor& m = motor(n);
   runHoming(n);
   m.trajectory.advance();
-  if (++m.cyclesSinceUpdate > static_cast<int>(iv(100 * n + 60))) {
+  if (++m.cyclesSinceUpdate > ivInt(100 * n + 60)) {
     m.cyclesSinceUpdate = 0;
     const double command = m.trajectory.position();
     const double commandVelocity = command - m.commandAtUpdate;  // [cts/update]
@@ -548,7 +586,7 @@ void MotionSystem::finishHome(int n, double homeCts) {
 }
 
 void MotionSystem::writeOutputs(int n, const Outputs& out) {
-  const int address = static_cast<int>(iv(100 * n + 2)) & 0xFFFF;
+  const int address = ivInt(100 * n + 2) & 0xFFFF;
   writeDac(m_state.memory, address, out.a);
   if (out.commutated) writeDac(m_state.memory, address + 1, out.b);
 }
@@ -560,11 +598,13 @@ void MotionSystem::writeRegisters(int n) {
   const double posScale = 32.0 * iv(100 * n + 8), velScale = 32.0 * iv(100 * n + 9);
   const bool closed = m.mode == MotorMode::ClosedLoop;
   const double commanded = closed ? m.trajectory.position() : m.actualCts;
-  m.commandedWord = std::llround(commanded * posScale);
+  m.commandedWord = saturatingRound<std::int64_t>(commanded * posScale);
   writeLong(mem, base + regs::kCommandedPosition, commanded * posScale);
   writeLong(mem, base + regs::kActualPosition, m.actualCts * posScale);
-  mem.setWord(MemorySpace::X, base + regs::kFollowingError, std::llround((commanded - m.actualCts) * 16.0));
-  mem.setWord(MemorySpace::X, base + regs::kVelocity, std::llround(m.velocityCts * velScale));
+  mem.setWord(MemorySpace::X, base + regs::kFollowingError,
+              saturatingRound<std::int64_t>((commanded - m.actualCts) * 16.0));
+  mem.setWord(MemorySpace::X, base + regs::kVelocity,
+              saturatingRound<std::int64_t>(m.velocityCts * velScale));
   mem.setWord(MemorySpace::X, base + regs::kOutput, sixteenBits(m.output) << 8);
 
   std::uint32_t status = m.latched;

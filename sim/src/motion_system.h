@@ -17,6 +17,7 @@
 #include "machine_state.h"
 #include "physics/plant.h"
 #include "physics/plant_file.h"
+#include "physics/saturating_cast.h"
 #include "physics/servo_law.h"
 #include "physics/trajectory.h"
 
@@ -49,7 +50,7 @@ class MotionSystem {
 
   void killAll();  // control character 11
   void abort();    // control character 1: closed-loop motors brake to a stop and hold
-  void reset();    // $$$: every motor killed, positions kept as the encoders read them
+  void reset();    // $$$: as at power-on, positions and counters from 0 where the motors stand
 
   void servoCycle();
 
@@ -68,10 +69,11 @@ class MotionSystem {
     double velocityCts = 0.0;          // velocity of the last cycle [cts/cycle]
     Trajectory trajectory;
     ServoLaw law;
-    int cyclesSinceUpdate = 0;
+    std::int64_t cyclesSinceUpdate = 0;  // wide: Ix60 may hold anything
     double commandAtUpdate = 0.0, feedbackAtUpdate = 0.0, commandVelocity = 0.0;  // [cts], [cts/update]
-    double output = 0.0;   // held between loop updates [output units]
-    double slipRad = 0.0;  // induction motor: the field's lead over the rotor
+    double output = 0.0;             // held between loop updates [output units]
+    double slipRad = 0.0;            // induction motor: the field's lead over the rotor
+    double integratedCurrent = 0.0;  // I2T sum [output units^2 / 2^30 x servo cycles]
     Homing homing = Homing::Idle;
     double homePositionCts = 0.0;
     bool homeComplete = false;
@@ -101,6 +103,7 @@ class MotionSystem {
   Motor& motor(int n) { return m_motors[static_cast<std::size_t>(n - 1)]; }
   const Motor& motor(int n) const { return m_motors[static_cast<std::size_t>(n - 1)]; }
   double iv(int number) const { return m_state.variables.i[static_cast<std::size_t>(number)]; }
+  int ivInt(int number) const { return saturatingCast<int>(iv(number)); }  // an integer setting
   double servoMs() const { return iv(10) / 8388608.0; }
 
   void wirePlants();
@@ -111,6 +114,7 @@ class MotionSystem {
   void servoMotor(int n, Outputs& out);
   double closedLoopOutput(int n, bool commutated, double offsetRegister);
   void applyLimits(int n, bool positive, bool negative, double& openLoopOutput);
+  bool integrateCurrent(int n, double current);  // true: the I2T limit trips now
   void runHoming(int n);
   void finishHome(int n, double homeCts);
   void writeOutputs(int n, const Outputs& out);

@@ -1,6 +1,7 @@
 #include "programs.h"
 
 #include "errors.h"
+#include "physics/saturating_cast.h"
 
 namespace kelvane::sim {
 
@@ -14,15 +15,27 @@ void Programs::open(BufferId id) {
   if (id.kind == BufferId::Kind::Motion) m_motion[id.number];
 }
 
+namespace {
+
+std::size_t footprint(const std::string& text) {
+  return text.size() + 1;
+}
+
+}  // namespace
+
 void Programs::clearOpenBuffer() {
+  // Moving empty containers in (not clear(), nor "= {}", which keep the capacity) hands the memory back.
   if (m_open.kind == BufferId::Kind::Plc) {
     Plc& p = plc(m_open.number);
-    p.lines.clear();
-    p.code.clear();
-    p.expressions.clear();
-    p.commands.clear();
+    for (const ProgramLine& line : p.lines) m_used -= footprint(line.text);
+    p.lines = std::vector<ProgramLine>();
+    p.code = std::vector<Instruction>();
+    p.expressions = std::vector<Expression>();
+    p.commands = std::vector<std::string>();
   } else if (m_open.kind == BufferId::Kind::Motion) {
-    m_motion[m_open.number].clear();
+    std::vector<std::string>& text = m_motion[m_open.number];
+    for (const std::string& line : text) m_used -= footprint(line);
+    text = std::vector<std::string>();
   }
 }
 
@@ -37,12 +50,20 @@ int Programs::close(std::string& message) {
   return result;
 }
 
-void Programs::appendLine(ProgramLine line) {
-  if (m_open.kind == BufferId::Kind::Plc) plc(m_open.number).lines.push_back(std::move(line));
+int Programs::appendLine(ProgramLine line) {
+  if (m_open.kind != BufferId::Kind::Plc) return 0;
+  if (m_used + footprint(line.text) > kProgramMemoryBytes) return error::kProgramMemoryFull;
+  m_used += footprint(line.text);
+  plc(m_open.number).lines.push_back(std::move(line));
+  return 0;
 }
 
-void Programs::appendText(std::string text) {
-  if (m_open.kind == BufferId::Kind::Motion) m_motion[m_open.number].push_back(std::move(text));
+int Programs::appendText(std::string text) {
+  if (m_open.kind != BufferId::Kind::Motion) return 0;
+  if (m_used + footprint(text) > kProgramMemoryBytes) return error::kProgramMemoryFull;
+  m_used += footprint(text);
+  m_motion[m_open.number].push_back(std::move(text));
+  return 0;
 }
 
 std::vector<std::string> Programs::listing(BufferId id) const {
@@ -161,14 +182,16 @@ int Programs::compile(Plc& p, std::string& message) {
 }
 
 void Programs::scan(MachineState& state) {
-  const auto i5 = static_cast<long long>(state.variables.i[5]);
-  for (int n = 0; n < kPlcCount; ++n) {
-    if (n == 0 ? !(i5 & 1) : !(i5 & 2)) continue;
-    const Plc& p = plc(n);
-    if (!p.enabled || !p.compiled || p.code.empty()) continue;
-    if (m_open.kind == BufferId::Kind::Plc && m_open.number == n) continue;  // being edited
-    run(state, n);
-  }
+  for (int n = 0; n < kPlcCount; ++n) scanOne(state, n);
+}
+
+void Programs::scanOne(MachineState& state, int n) {
+  const auto i5 = saturatingCast<long long>(state.variables.i[5]);
+  if (n == 0 ? !(i5 & 1) : !(i5 & 2)) return;
+  const Plc& p = plc(n);
+  if (!p.enabled || !p.compiled || p.code.empty()) return;
+  if (m_open.kind == BufferId::Kind::Plc && m_open.number == n) return;  // being edited
+  run(state, n);
 }
 
 void Programs::run(MachineState& state, int n) {

@@ -17,6 +17,8 @@ namespace kelvane::sim {
 
 constexpr int kPlcCount = 32;
 constexpr int kMaxMotionProgram = 32767;
+// Program memory shared by every PLC and motion program buffer: a stored line takes its characters plus one.
+constexpr std::size_t kProgramMemoryBytes = std::size_t{1} << 20;
 // Instructions one PLC may run in one scan before it yields; keeps a runaway program from hanging the clock.
 constexpr int kScanBudget = 10000;
 // CMD lines waiting to run; a program issuing more in one servo cycle loses the excess.
@@ -65,8 +67,10 @@ class Programs {
   // Closes the open buffer; a PLC compiles. On a structure error returns its error number and a message
   // naming the line, and the PLC stays stored but will not run.
   int close(std::string& message);
-  void appendLine(ProgramLine line);  // to the open PLC
-  void appendText(std::string text);  // to the open motion program
+  // To the open PLC / motion program; 0, or kProgramMemoryFull when program memory has no room for it.
+  int appendLine(ProgramLine line);
+  int appendText(std::string text);
+  std::size_t programMemoryUsed() const { return m_used; }
   std::vector<std::string> listing(BufferId id) const;
 
   void enable(std::uint32_t mask);
@@ -75,6 +79,8 @@ class Programs {
 
   // One scan of every enabled PLC. I5 decides which run: bit 0 PLC 0, bit 1 PLCs 1..31.
   void scan(MachineState& state);
+  // Plc n's part of a scan (nothing when it is not to run).
+  void scanOne(MachineState& state, int n);
   // The command lines CMD statements issued during the last scans, oldest first; the controller runs them
   // after the scan, so a command never changes a program while it runs.
   std::vector<std::string> takeCommands() { return std::exchange(m_commands, {}); }
@@ -87,6 +93,7 @@ class Programs {
   std::map<int, std::vector<std::string>> m_motion;
   BufferId m_open;
   std::vector<std::string> m_commands;
+  std::size_t m_used = 0;  // program memory taken by all buffers [bytes]
 };
 
 }  // namespace kelvane::sim

@@ -1,6 +1,9 @@
 #include "saved_setup.h"
 
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 
 #include "factory.h"
 #include "number_format.h"
@@ -24,17 +27,43 @@ std::vector<std::string> setupLines(const MachineState& state) {
   return lines;
 }
 
+namespace {
+
+// The file a save path names: a symbolic link (or a chain of them) is followed, so that replacing the file
+// keeps the link and updates what it points to. Empty when the chain does not end.
+std::filesystem::path resolveLinks(std::filesystem::path path) {
+  namespace fs = std::filesystem;
+  for (int hop = 0; hop < 40; ++hop) {
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(path, ec))) return path;
+    const fs::path target = fs::read_symlink(path, ec);
+    if (ec) return {};
+    path = target.is_absolute() ? target : path.parent_path() / target;
+  }
+  return {};
+}
+
+}  // namespace
+
 bool writeSetupFile(const std::string& path, const std::vector<std::string>& lines) {
-  const std::string temporary = path + ".tmp";
+  const std::filesystem::path target = resolveLinks(path);
+  if (target.empty()) return false;
+  const std::filesystem::path temporary = target.string() + ".tmp";
+  bool written = false;
   {
     std::ofstream out(temporary, std::ios::trunc);
-    if (!out) return false;
-    for (const std::string& line : lines) out << line << '\n';
-    out.flush();
-    if (!out) return false;
+    if (out) {
+      for (const std::string& line : lines) out << line << '\n';
+      out.flush();
+      written = static_cast<bool>(out);
+    }
   }
-  // Replace the old file only when the new one is complete, so a failed SAVE never loses the last good one.
-  return std::rename(temporary.c_str(), path.c_str()) == 0;
+  // Replace the old file only when the new one is complete, so a failed SAVE never loses the last good one,
+  // and leaves no half-written file behind.
+  if (written && std::rename(temporary.c_str(), target.c_str()) == 0) return true;
+  std::error_code ignored;
+  std::filesystem::remove(temporary, ignored);
+  return false;
 }
 
 std::optional<std::vector<std::string>> readSetupFile(const std::string& path) {

@@ -74,5 +74,40 @@ TEST_F(SaveAndReset, SaveIntoAnUnwritablePlaceReportsTheFailure) {
   EXPECT_EQ(ask(c, "SAVE"), "ERR010");
 }
 
+// A SAVE that cannot put its file in place (here the save path is a folder) leaves no half-written file
+// beside it.
+TEST_F(SaveAndReset, AFailedSaveLeavesNoTemporaryFile) {
+  std::filesystem::create_directory(m_file);
+  ControllerConfig config;
+  config.saveFile = m_file.string();
+  Controller c(config);
+  EXPECT_EQ(ask(c, "SAVE"), "ERR010");
+  EXPECT_FALSE(std::filesystem::exists(m_file.string() + ".tmp"));
+  std::filesystem::remove_all(m_file);
+}
+
+// A save path that is a symbolic link (also a relative one, and a chain) stays a link: the file it points to
+// gets the setup.
+TEST_F(SaveAndReset, SavingThroughASymbolicLinkKeepsTheLink) {
+  namespace fs = std::filesystem;
+  const fs::path dir = m_file.string() + ".d";
+  fs::create_directories(dir / "real");
+  fs::create_symlink("real/setup.txt", dir / "inner");
+  fs::create_symlink(dir / "inner", m_file);
+  ControllerConfig config;
+  config.saveFile = m_file.string();
+  {
+    Controller c(config);
+    ASSERT_EQ(ask(c, "I130=321 SAVE"), "");
+    ASSERT_EQ(ask(c, "I130=5 SAVE"), "");
+  }
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(m_file)));
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / "inner")));
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "real" / "setup.txt")));
+  Controller fresh(config);
+  EXPECT_EQ(ask(fresh, "I130"), "5");
+  fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace kelvane::sim

@@ -189,6 +189,33 @@ TEST(PlcLanguage, ProgramEditingRules) {
   EXPECT_EQ(ask(c, "LIST PROG 999"), "LINEAR INC TM100 X1000 DWELL 10");
 }
 
+// Program buffers share a bounded program memory: a line that does not fit is refused (ERR009) and nothing of
+// it is stored; CLEAR gives the buffer's memory back, to it and to the other buffers.
+TEST(PlcLanguage, ProgramMemoryIsBoundedAndClearGivesItBack) {
+  Controller c;
+  auto& programs = c.impl().programs;
+  const std::string line(200, 'X');
+  ASSERT_EQ(ask(c, "OPEN PROG 7"), "");
+  std::size_t stored = 0;
+  for (; stored <= kProgramMemoryBytes / line.size(); ++stored) {
+    if (ask(c, line) != "") break;
+  }
+  EXPECT_EQ(ask(c, line), "ERR009");
+  EXPECT_EQ(stored, kProgramMemoryBytes / (line.size() + 1));
+  EXPECT_EQ(programs.motionProgram(7)->size(), stored);
+  ASSERT_EQ(ask(c, "CLOSE OPEN PLC 3"), "");
+  const std::string plcLine = "P1=" + std::string(180, '0') + "1";
+  EXPECT_EQ(ask(c, plcLine), "ERR009");  // the memory is shared by every buffer
+  ASSERT_EQ(ask(c, "CLOSE OPEN PROG 7 CLEAR"), "");
+  EXPECT_EQ(programs.programMemoryUsed(), 0u);
+  EXPECT_EQ(programs.motionProgram(7)->capacity(), 0u);
+  ASSERT_EQ(ask(c, "CLOSE OPEN PLC 3"), "");
+  EXPECT_EQ(ask(c, plcLine), "");
+  EXPECT_EQ(ask(c, "CLEAR CLOSE"), "");
+  EXPECT_EQ(programs.programMemoryUsed(), 0u);
+  EXPECT_EQ(programs.plc(3).lines.capacity(), 0u);
+}
+
 TEST(PlcLanguage, StructureErrorsAreReportedAtCloseNamingTheLine) {
   const char* cases[][3] = {
       {"ENDWHILE", "P1=1", "PLC 3 line 1: ENDWHILE without WHILE (ENDWHILE)"},

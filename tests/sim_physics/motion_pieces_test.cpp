@@ -1,12 +1,15 @@
-// Trajectories, the gather text form and the controller's commutation.
+// Trajectories, the gather text form, the controller's commutation and integer settings read from doubles.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <numbers>
 
 #include "physics/commutation.h"
 #include "physics/gather_codec.h"
 #include "physics/plant.h"
+#include "physics/saturating_cast.h"
 #include "physics/trajectory.h"
 
 namespace kelvane::sim {
@@ -125,6 +128,38 @@ TEST(Commutation, AngleFromThePhaseRegister) {
   EXPECT_DOUBLE_EQ(commutationAngle(500, 2, 4000), std::numbers::pi / 2);
   EXPECT_DOUBLE_EQ(commutationAngle(-500, 1, 2000), 3 * std::numbers::pi / 2);
   EXPECT_DOUBLE_EQ(commutationAngle(1234, 1, 0), 0);
+}
+
+TEST(SaturatingCast, OutOfRangeStopsAtTheLimitsAndNaNIsZero) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    double value;
+    int asInt;
+    std::int64_t asInt64;
+    std::uint32_t asWord;
+  };
+  const Case cases[] = {
+      {0.0, 0, 0, 0},
+      {-2.7, -2, -2, 0},
+      {2.7, 2, 2, 2},
+      {2147483647.0, 2147483647, 2147483647, 2147483647u},
+      {2147483648.0, 2147483647, 2147483648, 2147483648u},
+      {-2147483649.0, -2147483648, -2147483649, 0},
+      {8.888e30, 2147483647, INT64_MAX, UINT32_MAX},
+      {9223372036854775807.0, 2147483647, INT64_MAX, UINT32_MAX},
+      {-8.888e30, -2147483648, INT64_MIN, 0},
+      {inf, 2147483647, INT64_MAX, UINT32_MAX},
+      {-inf, -2147483648, INT64_MIN, 0},
+      {nan, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(saturatingCast<int>(c.value), c.asInt) << c.value;
+    EXPECT_EQ(saturatingCast<std::int64_t>(c.value), c.asInt64) << c.value;
+    EXPECT_EQ(saturatingCast<std::uint32_t>(c.value), c.asWord) << c.value;
+  }
+  EXPECT_EQ(saturatingRound<int>(2.5), 3);
+  EXPECT_EQ(saturatingRound<int>(-2.5), -3);
 }
 
 }  // namespace

@@ -93,6 +93,52 @@ TEST(MotorPlant, CoulombFrictionStopsACoastingMotorWithoutReversing) {
   EXPECT_EQ(plant.position(), stopped);
 }
 
+// With Coulomb and viscous friction together, a held drive runs the motor at K(|u| - c)/f: the running
+// friction is c whatever the step and the damping (a half-explicit step made it c.fT/(1 - e^(-fT)), 4.6 % too
+// much at f = 200/s).
+TEST(MotorPlant, SteadySpeedUnderCoulombAndViscousFrictionIsExact) {
+  struct Case {
+    double viscousPerS, coulombOutput, input, stepS;
+  };
+  const Case cases[] = {
+      {200, 50, 1000, kServoS}, {200, 50, -1000, kServoS},    {20, 10, 300, kServoS},
+      {1000, 20, 500, kServoS}, {200, 50, 1000, 4 * kServoS}, {5, 30, 60, kServoS},
+      {200, 0, 1000, kServoS},
+  };
+  for (const Case& c : cases) {
+    PlantParams p;
+    p.gain = 20000;
+    p.viscousPerS = c.viscousPerS;
+    p.coulombOutput = c.coulombOutput;
+    MotorPlant plant(p);
+    const int steps = static_cast<int>(std::ceil(12.0 / c.viscousPerS / c.stepS));
+    for (int k = 0; k < steps; ++k) plant.step({.phaseA = c.input, .enabled = true}, c.stepS);
+    const double expected =
+        std::copysign(p.gain * (std::abs(c.input) - c.coulombOutput) / c.viscousPerS, c.input);
+    EXPECT_NEAR(plant.velocity(), expected, 1e-3 * std::abs(expected))
+        << "f " << c.viscousPerS << " c " << c.coulombOutput << " u " << c.input << " dt " << c.stepS;
+  }
+}
+
+// Coasting under both frictions, the motor stops where the exact solution says and stays there.
+TEST(MotorPlant, CoastingUnderBothFrictionsStopsAtTheExactDistance) {
+  PlantParams p;
+  p.gain = 20000;
+  p.viscousPerS = 50;
+  p.coulombOutput = 10;
+  MotorPlant plant(p);
+  // Bring it to speed, then let it coast from a known state.
+  run(plant, {.phaseA = 500, .enabled = true}, 0.2);
+  const double x0 = plant.position(), v0 = plant.velocity();
+  ASSERT_GT(v0, 0);
+  run(plant, {.enabled = true}, 1.0);
+  // v' = -c - f v from v0: stops after ln(1 + f v0 / c)/f, having run (v0 - c t)/f.
+  const double c = p.gain * p.coulombOutput, f = p.viscousPerS;
+  const double tStop = std::log1p(f * v0 / c) / f;
+  EXPECT_EQ(plant.velocity(), 0);
+  EXPECT_NEAR(plant.position() - x0, (v0 - c * tStop) / f, 1e-6 * v0 / f);
+}
+
 // A held current vector pulls the rotor to the vector's electrical angle; rotating the vector by 60 degrees
 // moves the rotor a sixth of a commutation cycle, in a direction set by the phase order.
 TEST(MotorPlant, BrushlessRotorFollowsAHeldCurrentVector) {
