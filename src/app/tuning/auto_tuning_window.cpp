@@ -36,6 +36,13 @@ QCheckBox* box(QWidget* parent, const char* name, const QString& caption) {
   return b;
 }
 
+// A label whose access key moves the focus to its field.
+QLabel* buddyLabel(const QString& caption, QWidget* buddy) {
+  auto* label = new QLabel(caption, buddy->parentWidget());
+  label->setBuddy(buddy);
+  return label;
+}
+
 }  // namespace
 
 AdvancedTuningWindow::AdvancedTuningWindow(tuning::AutoTuneFields& fields, QWidget* parent)
@@ -100,8 +107,8 @@ AutoTuningWindow::AutoTuningWindow(link::ControllerLink& link, GatheredDataPlots
 
   auto* goals = new QGroupBox("2.  My Design Performance Goals:", this);
   auto* goalsGrid = new QGridLayout(goals);
-  goalsGrid->addWidget(new QLabel("Desired Bandwidth (H&z):", goals), 0, 0);
   m_bandwidth = field(goals, "BWText", "8");
+  goalsGrid->addWidget(buddyLabel("Desired Bandwidth (H&z):", m_bandwidth), 0, 0);
   goalsGrid->addWidget(m_bandwidth, 0, 1);
   goalsGrid->addWidget(new QLabel("Damping ratio:", goals), 1, 0);
   m_damping = field(goals, "DampingText", "1");
@@ -130,12 +137,12 @@ AutoTuningWindow::AutoTuningWindow(link::ControllerLink& link, GatheredDataPlots
 
   auto* params = new QGroupBox("4.  During auto-tuning, use these parameters:", this);
   auto* paramsGrid = new QGridLayout(params);
-  paramsGrid->addWidget(new QLabel("E&xcitation Magnitude (%):", params), 0, 0);
   m_magnitude = field(params, "MagnitudeText", "5");
+  paramsGrid->addWidget(buddyLabel("E&xcitation Magnitude (%):", m_magnitude), 0, 0);
   paramsGrid->addWidget(m_magnitude, 0, 1);
   paramsGrid->addWidget(new QLabel("** Exercise caution!- see manual **", params), 1, 0, 1, 2);
-  paramsGrid->addWidget(new QLabel("Excitation &Time (ms):", params), 2, 0);
   m_dwell = field(params, "DwellTimeText", "50");
+  paramsGrid->addWidget(buddyLabel("Excitation &Time (ms):", m_dwell), 2, 0);
   paramsGrid->addWidget(m_dwell, 2, 1);
   paramsGrid->addWidget(new QLabel("Min allowed motor travel (cts):", params), 3, 0);
   m_minTravel = field(params, "MinTravelText", "400");

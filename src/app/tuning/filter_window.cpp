@@ -24,6 +24,13 @@ QLineEdit* field(QWidget* parent, const char* name, const QString& text = {}) {
   return edit;
 }
 
+// A label whose access key moves the focus to its field.
+QLabel* buddyLabel(const QString& caption, QWidget* buddy) {
+  auto* label = new QLabel(caption, buddy->parentWidget());
+  label->setBuddy(buddy);
+  return label;
+}
+
 }  // namespace
 
 FilterWindow::FilterWindow(link::ControllerLink& link, tuning::FilterKind kind, QWidget* parent)
@@ -43,8 +50,8 @@ FilterWindow::FilterWindow(link::ControllerLink& link, tuning::FilterKind kind, 
     m_secondOrder->setObjectName("SecondOrderRButton");
     form->addWidget(m_firstOrder, 0, 0);
     form->addWidget(m_secondOrder, 0, 1);
-    form->addWidget(new QLabel("C&utoff frequency (Hz):", design), 1, 0);
     m_frequency = field(design, "FrequencyText", "100");
+    form->addWidget(buddyLabel("C&utoff frequency (Hz):", m_frequency), 1, 0);
     form->addWidget(m_frequency, 1, 1);
     auto* caution = new QLabel(
         "CAUTION:  Do not select a cutoff frequency that is less than 10 times the \"natural frequency\" (as "
@@ -60,8 +67,8 @@ FilterWindow::FilterWindow(link::ControllerLink& link, tuning::FilterKind kind, 
       });
     }
   } else {
-    form->addWidget(new QLabel("R&esonant frequency (Hz):", design), 0, 0);
     m_frequency = field(design, "FrequencyText", "50");
+    form->addWidget(buddyLabel("R&esonant frequency (Hz):", m_frequency), 0, 0);
     form->addWidget(m_frequency, 0, 1);
     m_autoFrequencies = new QCheckBox("A&uto calculate frequency specifcations", design);
     m_autoFrequencies->setObjectName("AutoFreqCButton");
@@ -70,8 +77,8 @@ FilterWindow::FilterWindow(link::ControllerLink& link, tuning::FilterKind kind, 
                               "&Heavily damped pole frequency:", "Dam&ping ratio:"};
     const char* names[] = {"ZeroFreqText", "DampRatio1Text", "PoleFreqText", "DampRatio2Text"};
     for (int i = 0; i < 4; ++i) {
-      form->addWidget(new QLabel(captions[i], design), 2 + i, 0);
       m_notchFields[static_cast<size_t>(i)] = field(design, names[i]);
+      form->addWidget(buddyLabel(captions[i], m_notchFields[static_cast<size_t>(i)]), 2 + i, 0);
       form->addWidget(m_notchFields[static_cast<size_t>(i)], 2 + i, 1);
     }
   }

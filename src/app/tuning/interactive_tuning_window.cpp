@@ -49,7 +49,9 @@ InteractiveTuningWindow::InteractiveTuningWindow(link::ControllerLink& link, Gat
   setObjectName("ISVTuneForm");
   setModal(true);
   m_core.plot = [&plots](int32_t kind) { plots.plot(kind); };
-  auto* layout = new QHBoxLayout(this);
+  auto* outer = new QVBoxLayout(this);
+  auto* layout = new QHBoxLayout;
+  outer->addLayout(layout);
 
   // The gains grid: digits only; each field is written when its edit is committed (Enter or leaving it),
   // never per keystroke, so a gain on its way to 2000 never runs the axis at 2, 20 or 200.
@@ -63,6 +65,7 @@ InteractiveTuningWindow::InteractiveTuningWindow(link::ControllerLink& link, Gat
     m_grid[index]->setProperty("index", i);
     m_grid[index]->setProperty("tag", tuning::kGridSuffixes[index]);
     m_grid[index]->setFont(fixed);
+    m_grid[index]->setMinimumWidth(100);
     m_grid[index]->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), m_grid[index]));
     grid->addWidget(m_labels[index], i, 0);
     grid->addWidget(m_grid[index], i, 1);
@@ -118,12 +121,10 @@ InteractiveTuningWindow::InteractiveTuningWindow(link::ControllerLink& link, Gat
   m_gantry =
       box(gantryFrame, "chkGantry",
           "Is this motor a part of a gantry system? Click the box if this is a part of a gantry system.");
-  m_gantry->setStyleSheet("QCheckBox { max-width: 330px; }");
   gantryGrid->addWidget(m_gantry, 0, 0, 1, 2);
   gantryGrid->addWidget(new QLabel("My second motor is motor #", gantryFrame), 1, 0);
   m_gantryMotor = field(gantryFrame, "txtGantry");
   gantryGrid->addWidget(m_gantryMotor, 1, 1);
-  right->addWidget(gantryFrame);
   layout->addLayout(right);
 
   auto* buttons = new QVBoxLayout;
@@ -136,6 +137,7 @@ InteractiveTuningWindow::InteractiveTuningWindow(link::ControllerLink& link, Gat
   for (QPushButton* b : {m_toggle, m_original, lowPass, notch, m_kill, m_exit}) buttons->addWidget(b);
   buttons->addStretch();
   layout->addLayout(buttons);
+  outer->addWidget(gantryFrame);
 
   connect(m_step, &QPushButton::clicked, this, [this] { move(false); });
   connect(m_parabolic, &QPushButton::clicked, this, [this] { move(true); });

@@ -1,0 +1,145 @@
+// The tuning windows, offscreen, on the simulated controller: the interactive window's step with its plot
+// and statistics, the auto-tuning window during and after a run, the results window and both filter windows.
+// With KELVANE_SHOTS=<folder> each window is saved there as a PNG to look at.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include "../tuning/sim_driver_fixture.h"
+#include "app/plot/gathered_data_plots.h"
+#include "app/plot/plot_form.h"
+#include "app/tuning/auto_tuning_window.h"
+#include "app/tuning/filter_window.h"
+#include "app/tuning/interactive_tuning_window.h"
+#include "app/tuning/tuning_results_window.h"
+
+namespace kelvane::testing {
+namespace {
+
+void saveShot(QWidget* window, const QString& name) {
+  const QString folder = qEnvironmentVariable("KELVANE_SHOTS");
+  if (folder.isEmpty() || window == nullptr) return;
+  QDir().mkpath(folder);
+  window->grab().save(QDir(folder).filePath(name + ".png"));
+}
+
+class TuningWindowsGui : public SimDriverTest {
+ protected:
+  static void SetUpTestSuite() {
+    SimDriverTest::SetUpTestSuite();
+    static int argc = 1;
+    static char name[] = "tuning_windows_gui_test";
+    static char* argv[] = {name, nullptr};
+    if (QApplication::instance() == nullptr) new QApplication(argc, argv);
+  }
+};
+
+TEST_F(TuningWindowsGui, InteractiveStepPlotsWithStatisticsAndGridWritesOnCommit) {
+  open(kFactoryDevice, 1);
+  app::GatheredDataPlots plots(link);
+  app::InteractiveTuningWindow window(link, plots);
+  window.show();
+  QApplication::processEvents();
+  auto grid = window.findChildren<QLineEdit*>("IvarText");
+  ASSERT_EQ(grid.size(), 10);
+  EXPECT_EQ(grid[0]->text(), "2000");
+
+  // Typing a gain writes nothing until the edit is committed; then the one whole value goes.
+  grid[0]->setFocus();
+  grid[0]->selectAll();
+  QTest::keyClicks(grid[0], "2400");
+  EXPECT_EQ(query("I130"), 2000);
+  QTest::keyClick(grid[0], Qt::Key_Return);
+  EXPECT_EQ(query("I130"), 2400);
+  QTest::keyClicks(grid[0], "x");  // the field takes digits only
+  EXPECT_EQ(grid[0]->text(), "2400");
+
+  window.findChild<QPushButton*>("StepButton")->click();
+  QApplication::processEvents();
+  ASSERT_TRUE(plots.window().isVisible());
+  const auto labels = plots.window().findChildren<QLabel*>();
+  bool statistics = false;
+  for (QLabel* label : labels) statistics |= label->text().contains("Rise time", Qt::CaseInsensitive);
+  EXPECT_TRUE(statistics);
+  saveShot(&window, "interactive_tuning");
+  saveShot(&plots.window(), "interactive_step_plot");
+  dialogs.expectAllAnswered();
+}
+
+TEST_F(TuningWindowsGui, AutoTuningDuringAndAfterARunThenResults) {
+  open(kInertiaDevice, 2);
+  app::GatheredDataPlots plots(link);
+  app::AutoTuningWindow window(link, plots);
+  window.findChildren<QRadioButton*>("LoopTypeRButton")[0]->setChecked(true);
+  window.findChild<QLineEdit*>("BWText")->setText("15");
+  window.findChild<QLineEdit*>("DampingText")->setText("0.7");
+  window.findChild<QLineEdit*>("MagnitudeText")->setText("1");
+  window.findChild<QLineEdit*>("MaxTravelText")->setText("40000");
+  window.core().fields().iterations = "3";
+  window.show();
+  bool shotDuring = false;
+  window.core().onRunFinished = [&](int iteration, const tuning::RunOutcome&) {
+    window.findChild<QPlainTextEdit*>("ProgressText")
+        ->appendPlainText(QString("Iteration %1 done").arg(iteration));
+    if (iteration == 2 && !shotDuring) {
+      QApplication::processEvents();
+      saveShot(&window, "auto_tuning_during_run");
+      shotDuring = true;
+    }
+  };
+  std::unique_ptr<app::TuningResultsWindow> results;
+  window.showResults = [&](const tuning::RecommendedGains& gains) {
+    tuning::GainColumn column;
+    std::copy(gains.begin(), gains.end(), column.begin());
+    results = std::make_unique<app::TuningResultsWindow>(link, column);
+  };
+  window.findChild<QPushButton*>("BeginButton")->click();
+  QApplication::processEvents();
+  EXPECT_TRUE(shotDuring);
+  EXPECT_EQ(window.findChild<QPushButton*>("BeginButton")->text(), "Recalculate Auto-Gains");
+  saveShot(&window, "auto_tuning_after_run");
+  ASSERT_NE(results, nullptr);
+  results->findChild<QPushButton*>("ImplementNowButton")->click();
+  results->show();
+  QApplication::processEvents();
+  const auto now = results->findChildren<QLabel*>("NowGainLabel");
+  const auto recommended = results->findChildren<QLabel*>("NewGainLabel");
+  EXPECT_EQ(now[0]->text(), recommended[0]->text());
+  saveShot(results.get(), "auto_tuning_results");
+  dialogs.expectAllAnswered();
+}
+
+TEST_F(TuningWindowsGui, FilterWindowsCalculateImplementAndRemove) {
+  open(kFactoryDevice, 1);
+  app::FilterWindow lowPass(link, tuning::FilterKind::LowPass);
+  lowPass.show();
+  QApplication::processEvents();
+  EXPECT_EQ(lowPass.windowTitle(), "Low Pass Filter Setup for Motor #1");
+  lowPass.findChild<QPushButton*>("ImplementButton1")->click();
+  EXPECT_NE(query("I138"), 0);
+  saveShot(&lowPass, "low_pass_filter");
+  lowPass.findChild<QPushButton*>("RemoveLPButton")->click();
+  EXPECT_EQ(query("I138"), 0);
+  EXPECT_NEAR(query("I130"), 2000, 2);  // back up to the rounding of the filtered gain
+
+  app::FilterWindow notch(link, tuning::FilterKind::Notch);
+  notch.show();
+  QApplication::processEvents();
+  notch.findChild<QCheckBox*>("AutoFreqCButton")->setChecked(true);
+  notch.findChild<QPushButton*>("ImplementButton0")->click();
+  EXPECT_EQ(notch.findChild<QLineEdit*>("PoleFreqText")->text(), "72");
+  saveShot(&notch, "notch_filter");
+  dialogs.expectAllAnswered();
+}
+
+}  // namespace
+}  // namespace kelvane::testing
