@@ -1,0 +1,111 @@
+// Servo loop tuning as the user runs it, on the driver library the program loads:
+//  - one automatic tuning (three excitations in each direction, identification and gains) on the simulated
+//    controller running as fast as the machine allows: the CPU time of the whole process (program and
+//    controller threads);
+//  - "Do A Step" of 500 ms out and back on the real-time built-in simulator, from the press to the plot
+//  drawn:
+//    the wall time beyond the move itself (counter overhead_ms; goal below 150 ms).
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "app/plot/gathered_data_plots.h"
+#include "app/tuning/interactive_tuning_window.h"
+#include "link/controller_link.h"
+#include "link/driver_binding.h"
+#include "scripted_dialogs.h"
+#include "tuning/auto_tuning.h"
+#include "tuning/link_gather.h"
+
+namespace {
+
+using namespace kelvane;
+
+constexpr int32_t kFreeRunningDevice = 0;
+constexpr int32_t kRealTimeDevice = 1;
+
+link::DriverBinding& driver() {
+  static link::DriverBinding* loaded = [] {
+    const auto folder = std::filesystem::temp_directory_path() / "kelvane_tuning_bench";
+    std::filesystem::create_directories(folder);
+    const auto devices = folder / "devices.conf";
+    std::ofstream(devices) << "0 sim speed=0 plant=" << KELVANE_TUNING_PLANTS << "/inertia.json\n1 sim\n";
+    ::setenv("VEXALINK_DEVICES", devices.c_str(), 1);
+    auto result = link::DriverBinding::load({KELVANE_DRIVER_DIR});
+    if (!result.driver) std::abort();
+    return result.driver.release();
+  }();
+  return *loaded;
+}
+
+void BM_AutoTuningRun(benchmark::State& state) {
+  auto& d = driver();
+  d.OpenVexaDevice(kFreeRunningDevice);
+  d.VexaDownloadA(kFreeRunningDevice, 0, 0, 0, KELVANE_MVAR_FILE, 1, 1, 1, 1);
+  testing::ScriptedDialogs dialogs;
+  link::SteadyWaiter waiter;
+  link::ControllerLink link(d, dialogs, waiter);
+  link.SetDeviceNumber(kFreeRunningDevice);
+  link.SetCurrentMotor(2);
+  commissioning::GatheredData data;
+  tuning::LinkGatherReader reader(link);
+  for (auto _ : state) {
+    tuning::AutoTuning tuning(link, reader, data);
+    auto& f = tuning.fields();
+    f.mode = tuning::AmplifierMode::Torque;
+    f.bandwidth = "15";
+    f.damping = "0.7";
+    f.magnitude = "1";
+    f.maxTravel = "40000";
+    f.iterations = "3";
+    bool shown = false;
+    tuning.showResults = [&](const tuning::RecommendedGains&) { shown = true; };
+    tuning.begin();
+    if (!shown) state.SkipWithError("no result");
+  }
+  d.CloseVexaDevice(kFreeRunningDevice);
+}
+BENCHMARK(BM_AutoTuningRun)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_StepPressToPlot(benchmark::State& state) {
+  static int argc = 1;
+  static char name[] = "tuning_bench";
+  static char* argv[] = {name, nullptr};
+  if (QApplication::instance() == nullptr) new QApplication(argc, argv);
+  auto& d = driver();
+  d.OpenVexaDevice(kRealTimeDevice);
+  d.VexaDownloadA(kRealTimeDevice, 0, 0, 0, KELVANE_MVAR_FILE, 1, 1, 1, 1);
+  testing::ScriptedDialogs dialogs;
+  link::SteadyWaiter waiter;
+  link::ControllerLink link(d, dialogs, waiter);
+  link.SetDeviceNumber(kRealTimeDevice);
+  link.SetCurrentMotor(1);
+  app::GatheredDataPlots plots(link);
+  app::InteractiveTuningWindow window(link, plots);
+  window.show();
+  QApplication::processEvents();
+  auto* step = window.findChild<QPushButton*>("StepButton");
+  constexpr double kMoveMs = 2 * 500.0;  // out and back
+  double overhead = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    step->click();
+    QApplication::processEvents();
+    plots.window().repaint();  // drawn, not only laid out
+    const double wallMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(wallMs / 1000.0);
+    overhead += wallMs - kMoveMs;
+  }
+  state.counters["overhead_ms"] = overhead / static_cast<double>(state.iterations());
+  d.CloseVexaDevice(kRealTimeDevice);
+}
+BENCHMARK(BM_StepPressToPlot)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
