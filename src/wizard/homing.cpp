@@ -105,14 +105,14 @@ void Homing::buildPage() {
   c.captureIndex = 0;
   if (m_link.isOpen()) {
     const int number = 902 + 5 * (channel - 1);
-    const int value = m_link.driver().VexaGetIVariable(m_link.DeviceNumber(), number, 0);
+    const int value = m_link.getIVariable(number);
     r.HomeCapture = static_cast<float>(value);
     const int index = captureIndexOf(value);
     if (index >= 0) {
       c.captureIndex = index;
     } else {
       // A condition the list lacks: the controller is set to the first one the list shows.
-      m_link.driver().VexaSetIVariable(m_link.DeviceNumber(), number, 1);
+      m_link.setIVariable(number, 1);
       r.HomeCapture = 1;
     }
   }
@@ -120,7 +120,7 @@ void Homing::buildPage() {
   c.flagSelectItems = flagSelectItems(r.PositionChannel, m);
   c.flagSelectIndex = 0;
   if (m_link.isOpen()) {
-    const int value = m_link.driver().VexaGetIVariable(m_link.DeviceNumber(), 903 + 5 * (channel - 1), 0);
+    const int value = m_link.getIVariable(903 + 5 * (channel - 1));
     r.HomeFlagSelect = static_cast<float>(value);
     if (value >= 0 && value <= 3) c.flagSelectIndex = value;
   }
@@ -207,7 +207,7 @@ void Homing::startHoming() {
   const std::string motor = std::to_string(m);
   if (m_link.isOpen()) {
     m_engine.statusMonitor().labels().lblIX25 = " Motor #" + motor + "Homing";
-    if (m_link.driver().VexaGetIVariable(m_link.DeviceNumber(), 100 * m, 0) == 0) {
+    if (m_link.getIVariable(link::IVariableNumber(m, 0)) == 0) {
       const std::string question =
           "Motor #" + motor + "'s I" + motor + "00 is set to 0." + kLineBreak + "Set it to 1 and proceed?";
       if (m_link.dialogs().ShowMessage(question, "Problem", link::style::kYesNo) != link::answer::kYes)

@@ -89,7 +89,8 @@ StatusMonitor::StatusMonitor(link::ControllerLink& link, WizardEngine& engine)
     : m_link(link), m_engine(engine) {}
 
 bool StatusMonitor::tick(PageTimer timer) {
-  if (m_ticking) {
+  // A tick never runs inside another tick or a page button's handling: it would take their replies.
+  if (m_ticking || m_engine.handlingButton()) {
     ++m_skipped;
     return false;
   }

@@ -58,7 +58,7 @@ class StatusMonitor {
 
   const StatusLabels& labels() const { return m_labels; }
   StatusLabels& labels() { return m_labels; }
-  // Ticks skipped because the previous one was still running.
+  // Ticks skipped because the previous one (or a page button's handling) was still running.
   int skippedTicks() const { return m_skipped; }
 
  private:

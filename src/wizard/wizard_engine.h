@@ -52,6 +52,8 @@ class WizardEngine {
   // The I10 in use (read on page 1, set by the servo frequency choice) [1/8388608 ms].
   double servoInterruptTime() const { return m_servoInterruptTime; }
 
+  // A Continue or Back is being handled (it may wait for the user or the controller meanwhile).
+  bool handlingButton() const { return m_busy; }
   // The live status labels and page timers' ticks, and the homing page.
   StatusMonitor& statusMonitor() { return m_monitor; }
   Homing& homing() { return m_homing; }

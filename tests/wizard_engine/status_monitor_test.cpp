@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "wizard_fixture.h"
 
 namespace kelvane::wizard {
@@ -160,6 +162,19 @@ TEST(StatusMonitor, ATickWhileThePreviousOneWaitsIsSkipped) {
   w.driver.onCommand = nullptr;
   w.monitor().tick(PageTimer::TimerPosition);
   EXPECT_EQ(w.driver.commands.size(), 2U);
+}
+
+TEST(StatusMonitor, NoTickWhileAPageButtonIsHandled) {
+  MonitorOnPage w(4);
+  // The I9 question of Continue lets the window's timers fire while it is shown.
+  w.driver.iVariables[9] = 0;
+  w.dialogs.answerMessage(link::answer::kYes, "Notice");
+  w.driver.onCommand = [&](const std::string& command) {
+    if (command == "I9") EXPECT_FALSE(w.monitor().tick(PageTimer::Timer1));
+  };
+  w.engine.nextButton();
+  EXPECT_EQ(w.monitor().skippedTicks(), 1);
+  EXPECT_EQ(std::count(w.driver.commands.begin(), w.driver.commands.end(), "i125"), 0);
 }
 
 TEST(StatusMonitor, NothingIsReadInSimulationMode) {
