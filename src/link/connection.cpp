@@ -217,7 +217,17 @@ Outcome Connection::reselect(const char* notVexa1Text) {
     dryRunNotice();
     return Outcome::Continue;
   }
+  // Only another model (a type above 1) is asked about; a device that does not tell its type is kept as it is.
+  const int32_t type = m_link.driver().VexaGetVexaType(device);
+  if (type < 1) {
+    setTitle(Mode::Unverified);
+    return Outcome::Continue;
+  }
   return typeCheck(notVexa1Text, text::kDryRunTitle, Mode::Unverified);
+}
+
+void Connection::continueInSimulation() {
+  goSimulation();
 }
 
 Outcome Connection::EnsureConnection() {

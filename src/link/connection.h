@@ -57,6 +57,8 @@ class Connection {
   Outcome startSession();
   // Re-checks a connection or offers to open one. Returns at once while a call is already running.
   Outcome EnsureConnection();
+  // The controller stopped answering and the user goes on without it: simulation mode and its title.
+  void continueInSimulation();
 
   // Clears whatever the controller has pending; returns the last answer code (7 when the user gave up).
   int DrainResponses();

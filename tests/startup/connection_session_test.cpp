@@ -283,6 +283,23 @@ INSTANTIATE_TEST_SUITE_P(
                       LostCase{"CancelKeeps", StandardAnswer::Cancel, Outcome::Continue, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(SessionTest, ReselectingADeviceOfNoTypeAsksNothingAndKeepsIt) {
+  driver.dead = true;
+  driver.vexaType = 0;
+  dialogs.answerMessage(answer::kYes, "Warning").answerChoose(0);
+  EXPECT_EQ(connection->EnsureConnection(), Outcome::Continue);
+  EXPECT_EQ(link.DeviceNumber(), 0);
+  EXPECT_EQ(dialogs.questions().size(), 2U);  // the lost-link question and the selection, no "Dry Run Mode?"
+  EXPECT_NE(connection->title().find(" Un-verified Communication"), std::string::npos);
+}
+
+TEST_F(SessionTest, ContinuingInSimulationClosesTheDeviceAndNamesNone) {
+  connection->continueInSimulation();
+  EXPECT_FALSE(link.isOpen());
+  EXPECT_EQ(connection->title().find("VEXA1 ("), std::string::npos);
+  EXPECT_NE(connection->title().find("Simulation mode"), std::string::npos);
+}
+
 // A selection dialog lets window events through; a second EnsureConnection arriving then must not ask again.
 struct ReenteringSelector : DeviceSelector {
   Connection* connection = nullptr;

@@ -33,6 +33,7 @@ class MainWindow::Host : public wizard::WizardHost {
   void closeProgram() override { m_window.endProgram(); }
   void limitMotorTabs(int motors) override { m_window.limitMotorTabs(motors); }
   void selectTab(int index) override { m_window.setTabSilently(index); }
+  void continueInSimulation() override { m_window.m_connection.continueInSimulation(); }
   int continueSixStep(int16_t& page) override { return m_window.m_commissioning->continueSixStep(page); }
   int continueCommutationSize(int16_t& page) override {
     return m_window.m_commissioning->continueCommutationSize(page);
