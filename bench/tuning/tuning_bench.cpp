@@ -92,18 +92,31 @@ void BM_StepPressToPlot(benchmark::State& state) {
   QApplication::processEvents();
   auto* step = window.findChild<QPushButton*>("StepButton");
   constexpr double kMoveMs = 2 * 500.0;  // out and back
-  double overhead = 0;
-  for (auto _ : state) {
+  double drawing = 0;
+  auto press = [&] {
     const auto start = std::chrono::steady_clock::now();
     step->click();
     QApplication::processEvents();
+    const auto shown = std::chrono::steady_clock::now();
     plots.window().repaint();  // drawn, not only laid out
-    const double wallMs =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const auto end = std::chrono::steady_clock::now();
+    drawing += std::chrono::duration<double, std::milli>(end - shown).count();
+    return std::chrono::duration<double, std::milli>(end - start).count();
+  };
+  // The first press of a session also checks the killed amplifier (enabled for about a second to read its
+  // fault input) and creates the plot window: reported on its own.
+  const double firstOverhead = press() - kMoveMs;
+  drawing = 0;
+  double overhead = 0;
+  for (auto _ : state) {
+    const double wallMs = press();
     state.SetIterationTime(wallMs / 1000.0);
     overhead += wallMs - kMoveMs;
   }
-  state.counters["overhead_ms"] = overhead / static_cast<double>(state.iterations());
+  const auto presses = static_cast<double>(state.iterations());
+  state.counters["overhead_ms"] = overhead / presses;
+  state.counters["first_press_overhead_ms"] = firstOverhead;
+  state.counters["drawing_ms"] = drawing / presses;  // the chart's own paint, part of the overhead
   d.CloseVexaDevice(kRealTimeDevice);
 }
 BENCHMARK(BM_StepPressToPlot)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
