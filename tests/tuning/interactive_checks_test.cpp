@@ -1,0 +1,140 @@
+// The interactive window's checks before a move, its grid writes and the gain-set buttons, on a scripted
+// driver.
+
+#include <gtest/gtest.h>
+
+#include "commissioning/gathered_data.h"
+#include "commissioning/gathered_data_upload.h"
+#include "fake_driver.h"
+#include "link/controller_link.h"
+#include "manual_waiter.h"
+#include "scripted_dialogs.h"
+#include "tuning/interactive_tuning.h"
+#include "tuning/tuning_texts.h"
+
+namespace kelvane::tuning {
+namespace {
+
+namespace answer = link::answer;
+
+// An upload with nothing gathered, or a record of the given spread.
+class FixedGather : public commissioning::GatherReader {
+ public:
+  int samples = 0;
+  double spread = 0;  // [1/3072 cts] of source 1
+  bool deviceOpen() const override { return true; }
+  int16_t readGatherPeriod() override { return 1; }
+  int32_t readServoInterruptTime() override { return 3713707; }
+  void flush() override {}
+  int32_t collect(int32_t) override { return samples; }
+  void readSamples(int32_t source, int32_t count, double* out) override {
+    for (int32_t i = 0; i < count; ++i) out[i] = source == 0 && i == count - 1 ? spread : 0.0;
+  }
+};
+
+class InteractiveChecks : public ::testing::Test {
+ protected:
+  InteractiveChecks() {
+    link.SetDeviceNumber(0);
+    link.SetCurrentMotor(1);
+    driver.iVariables = {{5, 10}, {100, 1}, {130, 1000}, {200, 1}};
+    driver.replies["%"] = "100\r";
+    driver.replies["P996"] = "123\r";
+    window.plot = [this](int32_t kind) { plotted.push_back(kind); };
+  }
+  size_t moves() const {
+    return driver.callsTo("DoAPositionLoopStep").size() + driver.callsTo("DoAGantryPositionLoopStep").size();
+  }
+  testing::FakeDriver driver;
+  testing::ScriptedDialogs dialogs;
+  testing::ManualWaiter waiter;
+  link::ControllerLink link{driver, dialogs, waiter};
+  FixedGather gather;
+  commissioning::GatheredData data;
+  InteractiveTuning window{link, gather, data};
+  std::vector<int32_t> plotted;
+};
+
+TEST_F(InteractiveChecks, StepFieldsAreCheckedBeforeAnythingMoves) {
+  struct Case {
+    const char* size;
+    const char* time;
+    const char* message;  // nullptr: the step runs
+  };
+  for (const Case& c :
+       {Case{"-5", "500", texts::kStepSizeTooSmall}, Case{"abc", "500", texts::kStepSizeTooSmall},
+        Case{"1000", "0", texts::kStepTimeRange}, Case{"1000", "30001", texts::kStepTimeRange},
+        Case{"-1000", "500", nullptr}, Case{"10", "30000", nullptr}}) {
+    SCOPED_TRACE(std::string(c.size) + " " + c.time);
+    const size_t before = moves();
+    window.step() = {c.size, c.time, false};
+    if (c.message) {
+      dialogs.answerMessage(answer::kOk, texts::kBadValue, c.message);
+    } else {
+      dialogs.answerMessage(answer::kOk, texts::kError, texts::kNoGatheredData);
+    }
+    window.doStep();
+    dialogs.expectAllAnswered();
+    EXPECT_EQ(moves() - before, c.message ? 0u : 1u);
+    if (c.message == texts::kStepTimeRange) EXPECT_EQ(window.step().time, "500");
+  }
+  EXPECT_EQ(driver.callsTo("DoAPositionLoopStep").back(), "DoAPositionLoopStep 0 1 10 30000 1");
+}
+
+TEST_F(InteractiveChecks, GantryGainsWithinThirtyPercentPassSilently) {
+  window.gantry() = true;
+  window.gantryMotor() = "2";
+  driver.replies["i130"] = "1000\r";
+  for (const char* kp2 : {"700", "1300", "699", "1301"}) {
+    SCOPED_TRACE(kp2);
+    driver.replies["i230"] = std::string(kp2) + "\r";
+    const bool differs = std::string(kp2) == "699" || std::string(kp2) == "1301";
+    dialogs.answerMessage(answer::kYes, texts::kWarning, texts::kGantryCalibrated);
+    if (differs) dialogs.answerMessage(answer::kYes, texts::kWarning, texts::kGantryGainsDiffer);
+    if (!differs) dialogs.answerMessage(answer::kOk, texts::kError, texts::kNoGatheredData);
+    const size_t before = moves();
+    window.doStep();
+    dialogs.expectAllAnswered();
+    EXPECT_EQ(moves() - before, differs ? 0u : 1u);
+  }
+}
+
+TEST_F(InteractiveChecks, TimeBaseNoDataAndNegligibleMotion) {
+  driver.replies["%"] = "50\r";
+  dialogs.answerStandard(testing::QuestionKind::OkCancel, link::StandardAnswer::Ok, texts::kWarning);
+  dialogs.answerMessage(answer::kOk, texts::kError, texts::kNoGatheredData);
+  driver.iVariables[5] = 10;
+  window.doStep();
+  dialogs.expectAllAnswered();
+  EXPECT_NE(std::find(driver.commands.begin(), driver.commands.end(), "%100"), driver.commands.end());
+  EXPECT_EQ(driver.callsTo("VexaSetIVariable").back(), "VexaSetIVariable 0 5 10");  // I5 written back
+
+  driver.replies["%"] = "100\r";
+  gather.samples = 50;
+  gather.spread = 50 * 3072;  // 50 counts of a 1000-count step
+  dialogs.answerMessage(answer::kOk, texts::kError, "Only negligible movement was detected.");
+  window.doStep();
+  gather.spread = 900 * 3072;
+  window.doStep();
+  dialogs.expectAllAnswered();
+  EXPECT_EQ(plotted, std::vector<int32_t>{1});
+}
+
+TEST_F(InteractiveChecks, GridWritesWholeNumbersAndGainSetsWriteEveryCoefficient) {
+  window.activate();
+  window.commitGridField(0, "2000");
+  window.commitGridField(1, "");
+  EXPECT_EQ(driver.commands, std::vector<std::string>{"I130=2000"});
+  driver.commands.clear();
+  window.enableResultButtons({"9000", "3000", "100", "50", "20", "3", "0", "0", "-0,5", "0"}, {});
+  EXPECT_EQ(window.exitCaption(), texts::kGoBackDots);
+  window.implementAutoTuneGains();
+  EXPECT_EQ(driver.commands,
+            (std::vector<std::string>{"I169=0", "I130=9000", "I131=3000", "I132=100", "I133=50", "I135=20",
+                                      "I160=3", "I136=0", "I137=0", "I138=-0.5", "I139=0", "I169=0"}));
+  EXPECT_EQ(window.gridColour(), 0x8000u);
+  EXPECT_EQ(window.frameCaption(), texts::kAutoTuneGains);
+}
+
+}  // namespace
+}  // namespace kelvane::tuning
