@@ -176,6 +176,7 @@ bool SixStepTest::measure(int motor, double percent, int32_t& readStatus) {
   if (started == kRoutineStarted) {
     m_session.TaskCode = task::kDefault;
     TaskForm form(m_link, m_session);
+    form.setMessage(texts::kSixStepTitle);
     m_window.run(form);
     if (!form.closed()) form.close();
   }

@@ -115,8 +115,9 @@ TEST_F(BrushlessWalk, SixStepSizePhasingAndResolverPagesRunOnTheController) {
   EXPECT_TRUE(answerer.allUsed());
   shot("walk-page08-after-phasing");
 
-  // Continue reaches the phase reference sensor page through the current protection step.
-  for (int guard = 0; guard < 3 && page() == 8; ++guard) next();
+  // Continue reaches the phase reference sensor page through the current protection step, skipped here.
+  answerer.expect("Current Protection", "", press("Cancel"));
+  next();
   ASSERT_EQ(page(), 9);
   child<QRadioButton>("CommFBSensorRButton_0")->click();
   next();
