@@ -259,8 +259,6 @@ void AutoTuningWindow::runButton(bool again) {
   m_begin->setEnabled(false);
   m_again->setEnabled(false);
   again ? m_core.autoTuneAgain() : m_core.begin();
-  m_begin->setEnabled(true);
-  m_again->setEnabled(true);
   render();
 }
 
@@ -270,6 +268,11 @@ void AutoTuningWindow::render() {
   m_damping->setText(qs(f.damping));
   m_autoBw->setChecked(f.autoBandwidth);
   m_begin->setText(qs(m_core.beginCaption()));
+  // Without a controller nothing can be measured; a recalculation of kept measurements still can.
+  const bool measurable = m_link.isOpen();
+  m_begin->setEnabled(measurable || m_core.beginCaption() == tuning::texts::kRecalculateCaption);
+  m_again->setEnabled(measurable);
+  m_again->setToolTip(measurable ? QString() : QString("No controller is open"));
 }
 
 }  // namespace kelvane::app
