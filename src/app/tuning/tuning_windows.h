@@ -23,7 +23,8 @@ class TuningWindows : public QObject {
   ~TuningWindows() override;
 
   // Binds the main menu's tuning entries ("mnuAutoTuning", "mnuInteractiveTuning") and the position loop
-  // tuning page's buttons ("InteractiveTuningButton", "AutoTuningButton") found in the window, and enables them.
+  // tuning page's buttons ("InteractiveTuningButton", "AutoTuningButton") found in the window, and enables
+  // them.
   void attach();
   // "Interactive Position Loop Tuning..." and the wizard's Interactive Tuning button.
   void showInteractiveTuning();
