@@ -33,6 +33,7 @@ namespace {
 QLineEdit* entry(const char* name, QWidget* parent, const QString& text = {}) {
   auto* edit = new QLineEdit(text, parent);
   edit->setObjectName(QString::fromLatin1(name));
+  edit->setMinimumWidth(90);
   edit->setMaximumWidth(110);
   return edit;
 }
@@ -218,8 +219,9 @@ InductionTuningForm::InductionTuningForm(link::ControllerLink& link, int motor,
   m_magnetizing = entry("Magitext", this);
   form->addRow(QStringLiteral("Open loop output (%):"), m_magnitude);
   form->addRow(QStringLiteral("Move time (msec):"), m_time);
-  form->addRow(QStringLiteral("Slip gain I%178:").arg(motor), m_slipGain);
-  form->addRow(QStringLiteral("Magnetizing current I%177:").arg(motor), m_magnetizing);
+  const QString m = QString::number(motor);
+  form->addRow(QStringLiteral("Slip gain I") + m + QStringLiteral("78:"), m_slipGain);
+  form->addRow(QStringLiteral("Magnetizing current I") + m + QStringLiteral("77:"), m_magnetizing);
   side->addLayout(form);
   auto* move = button(QString::fromLatin1(texts::kOpenLoopMoveButton), "OLMButton", this);
   auto* examples = button(QString::fromLatin1(texts::kExamplePlotsButton), "Samplebutton", this);

@@ -16,6 +16,7 @@
 
 #include "app/about/about_window.h"
 #include "app/commissioning/commissioning_actions.h"
+#include "app/commissioning/commissioning_windows.h"
 #include "app/main_window/page_frame.h"
 #include "app/main_window/program_picture.h"
 #include "app/wizard/wizard_page_binder.h"
@@ -33,6 +34,8 @@ class MainWindow::Host : public wizard::WizardHost {
   void closeProgram() override { m_window.endProgram(); }
   void limitMotorTabs(int motors) override { m_window.limitMotorTabs(motors); }
   void selectTab(int index) override { m_window.setTabSilently(index); }
+  void showCurrentProtection() override { m_window.m_commissioningWindows->showCurrentProtection(); }
+  void stopPlotWarning() override { m_window.m_commissioningWindows->stopPlotWarning(); }
   void continueInSimulation() override { m_window.m_connection.continueInSimulation(); }
   int continueSixStep(int16_t& page) override { return m_window.m_commissioning->continueSixStep(page); }
   int continueCommutationSize(int16_t& page) override {
@@ -75,6 +78,7 @@ MainWindow::MainWindow(link::ControllerLink& link, link::Connection& connection,
   m_panels = new WizardPanels(m_page->panelHost());
   m_page->panelHost()->layout()->addWidget(m_panels);
   m_binder = new WizardPageBinder(m_panels, *m_engine, this);
+  m_commissioningWindows = new CommissioningWindows(link, setup, m_panels, this);
   m_commissioning = new CommissioningActions(link, setup, m_panels, m_page->titleLabel(), this);
   m_wizardArea = new QWidget(this);
   m_wizardArea->setObjectName("WizardArea");
@@ -148,6 +152,7 @@ QWidget* MainWindow::buildTerminalPage() {
 void MainWindow::buildMenus() {
   m_menu = MainMenu::build(menuBar());
   MainMenu::bind(m_menu.exit, this, [this] { close(); });
+  MainMenu::bind(m_menu.currentProtection, this, [this] { m_commissioningWindows->showCurrentProtection(); });
   MainMenu::bind(m_menu.communications, this, [this] { handle(m_connection.communicationsMenu()); });
   MainMenu::bind(m_menu.globalServoFrequency, this, [this] {
     int16_t& page = m_setup.PageOfMotor(m_link.CurrentMotor());

@@ -21,6 +21,7 @@ class QTabBar;
 namespace kelvane::app {
 
 class CommissioningActions;
+class CommissioningWindows;
 class PageFrame;
 class WizardPanels;
 class WizardPageBinder;
@@ -90,6 +91,8 @@ class MainWindow : public QMainWindow {
   PageFrame* m_page = nullptr;
   WizardPanels* m_panels = nullptr;
   WizardPageBinder* m_binder = nullptr;
+  // The open loop test and its plot, the invert button, current protection, the induction motor windows.
+  CommissioningWindows* m_commissioningWindows = nullptr;
   CommissioningActions* m_commissioning = nullptr;  // the commissioning tests of the wizard's pages
   QLabel* m_picture = nullptr;
   QWidget* m_wizardArea = nullptr;
