@@ -51,11 +51,21 @@ VEXALINK_API int32_t VexaGetLocation(int32_t device);
 
 /* Sends one command line and collects the whole reply: reply lines joined with CR, ended by CR. Returns the
  * number of characters placed in reply (0: the command was accepted and has nothing to say); below 1 means no
- * answer: -1 dead link, time-out or device not open, -2 the controller refused the command (VexaLastError says
- * why). The reply is cut to fit the capacity. A single character below 32 is sent alone, without CR. */
+ * answer: -1 dead link, time-out, device not open or a buffer of capacity below 2 (nothing is sent then), -2
+ * the controller refused the command (VexaLastError says why). The reply is cut to fit the capacity (capacity
+ * - 1 characters and a terminating zero). The device's time-out bounds the whole reply: a controller that
+ * keeps sending without ending its reply gets "no answer", and the rest of that reply is dropped. Whatever
+ * arrived before the command was sent is thrown away, so a late reply is never taken for this one's.
+ * A single character below 32 is sent alone, without CR. A line holding a CR, LF or other control character
+ * (a tab excepted; a CR or LF ending the line is dropped) is refused without being sent, as ERR003. */
 VEXALINK_API int32_t VexaGetResponseA(int32_t device, char* reply, int32_t capacity, const char* command);
-/* The outcome of the device's last command: 0 accepted, the controller's ERR number when refused, -1 no answer. */
+/* The outcome of the device's last command: 0 accepted, the controller's ERR number when refused
+ * (VEXA_ERROR_UNREADABLE when the refusal's number could not be read), -1 no answer. */
+#define VEXA_ERROR_UNREADABLE 1000
 VEXALINK_API int32_t VexaLastError(int32_t device);
+/* Why the device's link last failed (an open that failed, a lost connection), in words for the user; empty when
+ * nothing failed. Returns the length, or -1 for an unknown device or an unusable buffer. */
+VEXALINK_API int32_t VexaLinkError(int32_t device, char* buffer, int32_t capacity);
 /* Sends one character alone (24 = clear pending output, 11 = kill all, 16 = positions, 6 = following errors). */
 VEXALINK_API int32_t VexaSendCharA(int32_t device, int32_t character);
 /* Sends a line and keeps its reply; VexaGetLineA then returns one reply line per call (a refusal as "ERRnnn"),
@@ -71,8 +81,8 @@ VEXALINK_API void VexaFlush(int32_t device);
 /* Terminal forms of SAVE and $$$: send the line, wait for the controller to finish. Nonzero on success. */
 VEXALINK_API int32_t VexaSave(int32_t device, const char* line);
 VEXALINK_API int32_t VexaReset(int32_t device, const char* line);
-/* Sends the lines of a file as commands. Returns nonzero on success, 0 when the file cannot be read or a line
- * is refused. The macro, map, log and download switches are accepted for compatibility. */
+/* Sends the lines of a file as commands. Returns nonzero on success, 0 when the path is not a readable file (a
+ * folder, say) or a line is refused. The macro, map, log and download switches are accepted for compatibility. */
 VEXALINK_API int32_t VexaDownloadA(int32_t device, int32_t reserved1, int32_t reserved2, int32_t reserved3,
                                    const char* path, int32_t macro, int32_t map, int32_t log, int32_t download);
 

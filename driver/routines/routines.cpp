@@ -5,7 +5,7 @@
 #include <string>
 
 #include "port_session.h"
-#include "test_programs.h"
+#include "downloaded_programs.h"
 #include "vexalink_routines.h"
 
 namespace kelvane::driver {

@@ -29,11 +29,15 @@ void FdStream::fail(const std::string& what) {
   m_error = what + ": " + std::strerror(errno);
 }
 
+long FdStream::writeSome(const char* bytes, std::size_t count) {
+  return static_cast<long>(::write(m_fd, bytes, count));
+}
+
 bool FdStream::write(std::string_view bytes, std::chrono::milliseconds timeout) {
   if (m_fd < 0) return false;
   const auto deadline = Clock::now() + timeout;
   while (!bytes.empty()) {
-    const ssize_t n = ::write(m_fd, bytes.data(), bytes.size());
+    const long n = writeSome(bytes.data(), bytes.size());
     if (n > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
       continue;

@@ -33,6 +33,8 @@ class FdStream : public ByteStream {
   std::string error() const override { return m_error; }
 
  protected:
+  // One write(2); a socket overrides it so a peer that went away is an error, not a SIGPIPE.
+  virtual long writeSome(const char* bytes, std::size_t count);
   int m_fd = -1;
   std::string m_error;
   void fail(const std::string& what);  // records what went wrong, with errno's text

@@ -68,9 +68,14 @@ void CommandLog::reply(const std::vector<std::string>& lines) {
 }
 
 void CommandLog::refused(int error) {
+  write('!', errorText(error));
+}
+
+std::string errorText(int error) {
+  if (error < 1 || error > 999) return "ERR???";
   std::ostringstream text;
   text << "ERR" << std::setw(3) << std::setfill('0') << error;
-  write('!', text.str());
+  return text.str();
 }
 
 void CommandLog::noAnswer(std::string_view why) {

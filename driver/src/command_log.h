@@ -10,6 +10,9 @@
 
 namespace kelvane::driver {
 
+// A refusal as the controller writes it: "ERR003"; "ERR???" when its number could not be read.
+std::string errorText(int error);
+
 class CommandLog {
  public:
   // Opens (appending) or closes the log. An empty name means "vexac.log" in the working folder.

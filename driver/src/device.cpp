@@ -58,7 +58,17 @@ LinkReply Device::command(std::string_view line, std::chrono::milliseconds timeo
     m_lastError = -1;
     return LinkReply{};
   }
+  line = withoutLineEnd(line);
   m_log.command(line);
+  if (!isSendable(line)) {
+    // Refused here on every kind of link alike, as the controller refuses it when it is in-process.
+    LinkReply refused;
+    refused.status = LinkReply::Status::Refused;
+    refused.error = LinkReply::kSyntaxError;
+    m_log.refused(refused.error);
+    m_lastError = refused.error;
+    return refused;
+  }
   LinkReply reply = m_link->exchange(line, timeout);
   switch (reply.status) {
     case LinkReply::Status::Accepted:

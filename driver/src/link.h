@@ -11,6 +11,10 @@ namespace kelvane::driver {
 
 struct LinkReply {
   enum class Status { Accepted, Refused, NoAnswer };
+  // The error of a refusal whose number could not be read ("ERR" numbers have at most three digits).
+  static constexpr int kUnreadableError = 1000;
+  // The controller's error for a line it cannot parse; also given to a line refused before it is sent.
+  static constexpr int kSyntaxError = 3;
   Status status = Status::NoAnswer;
   std::vector<std::string> lines;
   int error = 0;  // the controller's ERR number when refused
@@ -31,6 +35,11 @@ class Link {
   virtual std::string error() const = 0;
 };
 
+// The command without the CR or LF that may end it (the line end is the link's to add).
+std::string_view withoutLineEnd(std::string_view command);
+// False for a line holding a CR, LF or another control character (a tab excepted): on a wire it would end the
+// line early or act on its own, so a later reply would be taken for this one's. Such a line is never sent.
+bool isSendable(std::string_view command);
 // The bytes that go on the wire for one command.
 std::string wireCommand(std::string_view command);
 // A single character below the blank is sent alone, without CR.

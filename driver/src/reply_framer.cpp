@@ -14,14 +14,16 @@ bool isText(char c) {
   return u == '\t' || (u >= 0x20 && u != 0x7F);
 }
 
+constexpr int kUnreadable = 1000;  // LinkReply::kUnreadableError
+
 int errorNumberOf(const std::string& text) {
   std::string_view digits = text;
   const auto start = digits.find_first_of("0123456789");
-  if (digits.substr(0, 3) != "ERR" || start == std::string_view::npos) return -1;
+  if (digits.substr(0, 3) != "ERR" || start == std::string_view::npos) return kUnreadable;
   digits.remove_prefix(start);
   int number = 0;
   const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-  if (ec != std::errc{} || number <= 0) return -1;
+  if (ec != std::errc{} || number <= 0 || number >= kUnreadable) return kUnreadable;
   return number;
 }
 }  // namespace

@@ -13,7 +13,7 @@ namespace kelvane::driver {
 
 struct FramedReply {
   std::vector<std::string> lines;
-  int error = 0;           // 0 = accepted; the controller's ERR number otherwise (-1 when it was unreadable)
+  int error = 0;           // 0 = accepted; the controller's ERR number otherwise (1000 when unreadable)
   bool truncated = false;  // a line or the whole reply was longer than the framer keeps
 };
 

@@ -34,6 +34,11 @@ bool TcpStream::open() {
   return m_fd >= 0;
 }
 
+long TcpStream::writeSome(const char* bytes, std::size_t count) {
+  // A controller that restarted resets the old connection; writing to it must not end the program.
+  return static_cast<long>(::send(m_fd, bytes, count, MSG_NOSIGNAL));
+}
+
 bool TcpStream::connectTo(const addrinfo& address) {
   const int fd =
       ::socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, address.ai_protocol);

@@ -15,6 +15,9 @@ class TcpStream : public FdStream {
   TcpStream(std::string host, int port, std::chrono::milliseconds connectTimeout);
   bool open() override;
 
+ protected:
+  long writeSome(const char* bytes, std::size_t count) override;
+
  private:
   bool connectTo(const ::addrinfo& address);
   std::string m_host;

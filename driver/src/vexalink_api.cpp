@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -33,22 +34,22 @@ bool usable(char* buffer, int32_t capacity) {
   return true;
 }
 
-std::string errorText(int error) {
-  char text[16];
-  std::snprintf(text, sizeof text, "ERR%03d", error);
-  return text;
-}
-
 // Lines of a definition or program file, as commands: ';' starts a comment, blank lines are skipped.
 bool readCommandFile(const char* path, std::vector<std::string>& lines) {
-  std::ifstream file(path);
-  if (!file) {
+  // Only a file (or a link to one) is read: a folder opens as an empty stream and would pass for an empty
+  // file.
+  auto isFile = [](const std::string& name) {
+    std::error_code ignored;
+    return std::filesystem::is_regular_file(name, ignored);
+  };
+  std::string name(path);
+  if (!isFile(name)) {
     // Programs written for another platform name files with backslashes.
-    std::string local(path);
-    std::replace(local.begin(), local.end(), '\\', '/');
-    file.open(local);
-    if (!file) return false;
+    std::replace(name.begin(), name.end(), '\\', '/');
+    if (!isFile(name)) return false;
   }
+  std::ifstream file(name);
+  if (!file) return false;
   std::string line;
   while (std::getline(file, line)) {
     if (const auto comment = line.find(';'); comment != std::string::npos) line.erase(comment);
@@ -142,8 +143,16 @@ VEXALINK_API int32_t VexaLastError(int32_t device) {
   return found ? found->lastError() : -1;
 }
 
+VEXALINK_API int32_t VexaLinkError(int32_t device, char* buffer, int32_t capacity) {
+  if (!usable(buffer, capacity)) return -1;
+  const Device* found = deviceTable().find(device);
+  if (!found) return -1;
+  return copyText(buffer, capacity, found->linkError());
+}
+
 VEXALINK_API int32_t VexaGetResponseA(int32_t device, char* reply, int32_t capacity, const char* command) {
-  if (!usable(reply, capacity) || command == nullptr) return -1;
+  // A buffer without room for one character would report every reply as "accepted, nothing to say".
+  if (!usable(reply, capacity) || capacity < 2 || command == nullptr) return -1;
   Device* found = deviceTable().findOpen(device);
   if (!found) return -1;
   std::lock_guard lock(found->mutex());
@@ -183,7 +192,8 @@ VEXALINK_API int32_t VexaSendLineA(int32_t device, const char* line) {
   pending.clear();
   pending.insert(pending.end(), answer.lines.begin(), answer.lines.end());
   // A person at a terminal needs to see that the controller refused the line.
-  if (answer.status == LinkReply::Status::Refused) pending.push_back(errorText(answer.error));
+  if (answer.status == LinkReply::Status::Refused)
+    pending.push_back(kelvane::driver::errorText(answer.error));
   return answer.status == LinkReply::Status::NoAnswer ? 0 : 1;
 }
 

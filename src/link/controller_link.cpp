@@ -65,10 +65,11 @@ int32_t ControllerLink::SendCommand(std::string_view command, int32_t capacity) 
   m_responseBuffer.assign(kResponseBufferSize, ' ');
   if (!isOpen()) return 0;
   if (capacity < 1 || capacity > kResponseBufferSize) capacity = kResponseBufferSize;
-  // One spare byte: the driver always terminates the text it writes.
+  // The driver keeps one byte of what it is given for the terminating zero: capacity characters need one
+  // more.
   std::vector<char> reply(static_cast<size_t>(capacity) + 1, '\0');
   const std::string line(command);
-  const int32_t count = m_driver.VexaGetResponseA(m_deviceNumber, reply.data(), capacity, line.c_str());
+  const int32_t count = m_driver.VexaGetResponseA(m_deviceNumber, reply.data(), capacity + 1, line.c_str());
   if (count > 0) {
     size_t length = 0;
     while (length < static_cast<size_t>(capacity) && reply[length] != '\0') ++length;

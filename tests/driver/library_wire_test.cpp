@@ -192,26 +192,38 @@ TEST_P(WireTest, SilentPeerGivesNoAnswerWithinTheTimeOut) {
   EXPECT_EQ(vexaLink().VexaLastError(device()), -1);
 }
 
-TEST_P(WireTest, ReplyWithoutItsEndIsNoAnswer) {
-  answerAll(FakeAnswer{"12\r"});
-  EXPECT_EQ(responseOf(device(), "P1"), "<-1>");
+// Late, trickling, stalled and endless replies are played on a scripted stream (stream_link_test.cpp).
+
+TEST_P(WireTest, ALineWithAControlCharacterIsRefusedWithoutBeingSent) {
+  peer().setScript([](const std::string& c) { return reply({c + "!"}); });
+  for (const char* line : {"I10\rP1", "I10\nP1", "P1\x0bP2", "\x18P1"}) {
+    char buffer[64] = "stale";
+    EXPECT_EQ(vexaLink().VexaGetResponseA(device(), buffer, sizeof buffer, line), -2)
+        << ::testing::PrintToString(std::string(line));
+    EXPECT_EQ(vexaLink().VexaLastError(device()), 3) << "refused as the controller refuses a bad line";
+  }
+  EXPECT_TRUE(peer().received().empty());
+  EXPECT_EQ(responseOf(device(), "I10\r"), "I10!\r") << "a line end of the caller's own is dropped";
+  EXPECT_EQ(responseOf(device(), "P1"), "P1!\r") << "each reply still answers its own command";
 }
 
-TEST_P(WireTest, LateReplyIsNotTakenForTheNextOne) {
-  peer().setScript([](const std::string& c) {
-    if (c == "slow") return FakeAnswer{reply({"late"}).bytes, 2 * kTimeout};
-    return reply({c + "!"});
-  });
-  EXPECT_EQ(responseOf(device(), "slow"), "<-1>");
-  std::this_thread::sleep_for(kTimeout + 100ms);  // the late reply is now waiting on the line
-  EXPECT_EQ(responseOf(device(), "fast"), "fast!\r");
+TEST_P(WireTest, ABufferWithoutRoomForOneCharacterIsRefusedWithoutSending) {
+  answerAll(reply({"96"}));
+  char buffer[1] = {'x'};
+  EXPECT_EQ(vexaLink().VexaGetResponseA(device(), buffer, 1, "I108"), -1)
+      << "0 would read as \"accepted, nothing to say\"";
+  EXPECT_EQ(buffer[0], '\0');
+  EXPECT_TRUE(peer().received().empty());
 }
 
-TEST_P(WireTest, ReplyTricklingInIsReassembled) {
-  FakeAnswer trickle = reply({"96", "97"});
-  trickle.gap = 15ms;  // every byte in its own write; each pause well inside the time-out
-  answerAll(trickle);
-  EXPECT_EQ(responseOf(device(), "I108"), "96\r97\r");
+TEST_P(WireTest, ARefusalWithAnUnreadableNumberIsStillARefusal) {
+  answerAll(
+      FakeAnswer{"\x07"
+                 "ERR\r"});
+  EXPECT_EQ(responseOf(device(), "P1"), "<-2>");
+  EXPECT_EQ(vexaLink().VexaLastError(device()), VEXA_ERROR_UNREADABLE) << "-1 would say \"no answer\"";
+  ASSERT_EQ(vexaLink().VexaSendLineA(device(), "P1"), 1);
+  EXPECT_EQ(lineOf(device()), "ERR???");
 }
 
 TEST_P(WireTest, SendLineThenOneLinePerReadAndZeroAtTheEnd) {
@@ -311,6 +323,8 @@ TEST_P(WireTest, DownloadSendsTheFilesLinesAsCommands) {
   EXPECT_EQ(lib.VexaDownloadA(device(), 0, 0, 0, (WireEnvironment::dir / "absent.vxa").c_str(), 1, 1, 1, 1),
             0);
   EXPECT_EQ(lib.VexaDownloadA(device(), 0, 0, 0, nullptr, 1, 1, 1, 1), 0);
+  EXPECT_EQ(lib.VexaDownloadA(device(), 0, 0, 0, WireEnvironment::dir.c_str(), 1, 1, 1, 1), 0)
+      << "a folder is not an empty file";
 }
 
 TEST_P(WireTest, SaveAndResetWaitLongerThanACommand) {
@@ -323,12 +337,16 @@ TEST_P(WireTest, SaveAndResetWaitLongerThanACommand) {
 
 TEST_P(WireTest, CommandLogHoldsEveryCommandAndReplyWithATime) {
   const auto log = WireEnvironment::dir / ("vexac" + std::to_string(device()) + ".log");
-  peer().setScript([](const std::string& c) { return c == "bad" ? refusal(1) : reply({"7"}); });
+  peer().setScript([](const std::string& c) {
+    if (c == "unreadable") return FakeAnswer{"\x07?\r"};
+    return c == "bad" ? refusal(1) : reply({"7"});
+  });
   auto& lib = vexaLink();
   lib.VexaSetCommandLogging(device(), -1, log.c_str());
   lib.VexaCommandLog(device(), "Kelvane Log created: today");
   responseOf(device(), "P1");
   responseOf(device(), "bad");
+  responseOf(device(), "unreadable");
   lib.VexaSendCharA(device(), 11);
   lib.VexaSetCommandLogging(device(), 0, log.c_str());
   responseOf(device(), "after");
@@ -338,6 +356,7 @@ TEST_P(WireTest, CommandLogHoldsEveryCommandAndReplyWithATime) {
   EXPECT_NE(text.find(" > P1\n"), std::string::npos) << text;
   EXPECT_NE(text.find(" < 7\n"), std::string::npos) << text;
   EXPECT_NE(text.find(" ! ERR001\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(" ! ERR???\n"), std::string::npos) << "an unreadable refusal: " << text;
   EXPECT_NE(text.find(" > ^K\n"), std::string::npos) << text;
   EXPECT_EQ(text.find("after"), std::string::npos) << "logging was off";
   // Every command line starts with its date and time.
@@ -397,6 +416,19 @@ TEST(DeadPeer, KilledMidReplyGivesNoAnswerAndReconnectWorksAfterwards) {
   tcp.setScript([](const std::string&) { return reply({"back"}); });
   tcp.start();
   EXPECT_EQ(responseOf(kTcp, "ver"), "back\r") << "the next command reconnects";
+  tcp.setScript([](const std::string&) { return reply({}); });
+}
+
+TEST(DeadPeer, ARestartedControllerAnswersTheFirstCommand) {
+  auto& lib = vexaLink();
+  auto& tcp = *WireEnvironment::tcp;
+  ASSERT_NE(lib.OpenVexaDevice(kTcp), 0);
+  tcp.setScript([](const std::string&) { return reply({"up"}); });
+  ASSERT_EQ(responseOf(kTcp, "ver"), "up\r");
+  tcp.stop();
+  tcp.setScript([](const std::string&) { return reply({"back"}); });
+  tcp.start();
+  EXPECT_EQ(responseOf(kTcp, "ver"), "back\r") << "the closed connection is replaced before the command goes";
   tcp.setScript([](const std::string&) { return reply({}); });
 }
 

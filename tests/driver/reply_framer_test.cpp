@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "link.h"
+
 namespace kelvane::driver {
 namespace {
 
@@ -87,7 +89,14 @@ const FramingCase kCases[] = {
       "garbage\r"},
      true,
      {},
-     -1,
+     LinkReply::kUnreadableError,
+     ""},
+    {"ErrorNumberOfFourDigitsIsUnreadable",
+     {"\x07"
+      "ERR1234\r"},
+     true,
+     {},
+     LinkReply::kUnreadableError,
      ""},
     {"BytesAfterAckAreLeft",
      {"1\r\x06"

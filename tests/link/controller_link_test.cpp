@@ -34,16 +34,23 @@ class LinkTest : public ::testing::Test {
 TEST_F(LinkTest, ReplyBufferIsAlways255CharactersPaddedWithBlanks) {
   driver.replies["ver"] = "VEXA1 firmware 1.17\r";
   EXPECT_EQ(link.SendCommand("ver", 128), 20);
-  EXPECT_EQ(driver.calls.back(), "VexaGetResponseA 0 128 ver");
+  EXPECT_EQ(driver.calls.back(), "VexaGetResponseA 0 129 ver") << "128 characters and the terminating zero";
   ASSERT_EQ(link.ResponseBuffer().size(), 255u);
   EXPECT_EQ(link.ResponseBuffer(), std::string("VEXA1 firmware 1.17\r") + std::string(235, ' '));
   EXPECT_EQ(link.replyLine(), "VEXA1 firmware 1.17");
 
   driver.replies["I130"] = "2000\r";
   link.SendCommand("I130");
-  EXPECT_EQ(driver.calls.back(), "VexaGetResponseA 0 255 I130");
+  EXPECT_EQ(driver.calls.back(), "VexaGetResponseA 0 256 I130");
   EXPECT_EQ(link.ResponseBuffer().substr(0, 6), "2000\r ") << "the longer old reply must not shine through";
   EXPECT_DOUBLE_EQ(link.replyValue(), 2000);
+}
+
+TEST_F(LinkTest, AReplyOf255CharactersFitsWhole) {
+  const std::string reply = std::string(254, '7') + "\r";
+  driver.replies["list"] = reply;
+  EXPECT_EQ(link.SendCommand("list"), 255);
+  EXPECT_EQ(link.ResponseBuffer(), reply);
 }
 
 TEST_F(LinkTest, AnOverlongReplyStaysInsideTheBuffer) {

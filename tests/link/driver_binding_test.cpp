@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 
 #include "link/controller_link.h"
 #include "manual_waiter.h"
@@ -31,16 +34,23 @@ TEST(DriverBinding, TheProgramFolderIsThisExecutablesFolder) {
   EXPECT_TRUE(std::filesystem::exists(folder / "link_driver_binding_test"));
 }
 
-#ifdef KELVANE_DRIVER_DIR
-// The real library, loaded as the program loads it, talking to its built-in simulated VEXA1 (device 0, with
-// no device file).
+// The real library, loaded as the program loads it, talking to its built-in simulated VEXA1 (device 0) and to
+// a simulated VEXA1 whose plant puts motor 2 beyond its positive end switch and motor 3 beyond its negative
+// one (device 1).
+constexpr int kPlantDevice = 1;
+
 class RealDriver : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     const std::filesystem::path home = std::filesystem::temp_directory_path() / "kelvane_link_test_home";
     std::filesystem::create_directories(home);
     ::setenv("HOME", home.c_str(), 1);
-    ::unsetenv("VEXALINK_DEVICES");
+    std::ofstream(home / "plant.json") << R"({ "motors": [ { "motor": 2, "positive_limit_cts": -100 },
+                                                           { "motor": 3, "negative_limit_cts": 100 } ] })";
+    std::ofstream(home / "devices.conf")
+        << "0 sim\n"
+        << kPlantDevice << " sim plant=" << (home / "plant.json").string() << "\n";
+    ::setenv("VEXALINK_DEVICES", (home / "devices.conf").c_str(), 1);
     auto loaded = DriverBinding::load({KELVANE_DRIVER_DIR});
     ASSERT_NE(loaded.driver, nullptr) << loaded.error;
     s_driver = loaded.driver.release();
@@ -87,19 +97,40 @@ TEST_F(RealDriver, LimitCheckOnAnInactiveMotorLeavesIx00AtZero) {
   EXPECT_GE(waiter.sleptMs(), 500) << "the amplifier was enabled for the wait";
 }
 
-TEST_F(RealDriver, StatusFlagsReadTheDownloadedDefinitions) {
-  const std::string definitions = std::string(KELVANE_DRIVER_DIR) + "/Mvar.VXA";
-  if (!std::filesystem::exists(definitions)) GTEST_SKIP() << "no " << definitions << " in the build";
-  ASSERT_NE(s_driver->VexaDownloadA(0, 0, 0, 0, definitions.c_str(), 1, 1, 1, 1), 0);
-  link.SetCurrentMotor(1);
-  EXPECT_EQ(link.CheckStatusFlags(), 0);
+struct StatusFlagCase {
+  int motor;
+  int expected;
+  const char* message;  // the start of the warning, "" for none
+};
+
+class RealDriverStatusFlags : public RealDriver, public ::testing::WithParamInterface<StatusFlagCase> {};
+
+TEST_P(RealDriverStatusFlags, CountsTheFlagsTheDownloadedDefinitionsRead) {
+  const StatusFlagCase& c = GetParam();
+  ASSERT_NE(s_driver->OpenVexaDevice(kPlantDevice), 0);
+  link.SetDeviceNumber(kPlantDevice);
+  const std::string definitions = std::string(KELVANE_RESOURCES) + "/Mvar.VXA";
+  ASSERT_NE(s_driver->VexaDownloadA(kPlantDevice, 0, 0, 0, definitions.c_str(), 1, 1, 1, 1), 0);
+  // The switches show once the simulated servo clock has run a few cycles.
+  for (int tries = 0; tries < 200 && s_driver->VexaOnPositiveLimit(kPlantDevice, 1) == 0; ++tries)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (*c.message != '\0') dialogs.answerMessage(answer::kOk, "Warning", c.message);
+  link.SetCurrentMotor(static_cast<int16_t>(c.motor));
+  EXPECT_EQ(link.CheckStatusFlags(), c.expected);
+  dialogs.expectAllAnswered();
+  s_driver->CloseVexaDevice(kPlantDevice);
 }
+
+INSTANTIATE_TEST_SUITE_P(Motors, RealDriverStatusFlags,
+                         ::testing::Values(StatusFlagCase{1, 0, ""},
+                                           StatusFlagCase{2, 1, "Positive End Limit (-Lim) is triggered."},
+                                           StatusFlagCase{3, 1, "Negative End Limit (+Lim) is triggered."}),
+                         [](const auto& info) { return "Motor" + std::to_string(info.param.motor); });
 
 TEST_F(RealDriver, ClearTestProgramsIsAcceptedByTheController) {
   link.ClearTestPrograms();
   EXPECT_EQ(s_driver->VexaLastError(0), 0);
 }
-#endif
 
 }  // namespace
 }  // namespace kelvane::link

@@ -237,7 +237,7 @@ TEST_F(SessionTest, SessionInSimulationEndsWithEnsureConnection) {
 TEST_F(SessionTest, EnsureConnectionProbesWithVer) {
   driver.replies["ver"] = "1.16F\r";
   EXPECT_EQ(connection->EnsureConnection(), Outcome::Continue);
-  EXPECT_EQ(driver.callsTo("VexaGetResponseA"), std::vector<std::string>{"VexaGetResponseA 0 128 ver"});
+  EXPECT_EQ(driver.callsTo("VexaGetResponseA"), std::vector<std::string>{"VexaGetResponseA 0 129 ver"});
   EXPECT_TRUE(dialogs.questions().empty());
   EXPECT_FALSE(connection->busy());
 }

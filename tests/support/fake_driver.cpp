@@ -258,6 +258,12 @@ int32_t FakeDriver::VexaLastError(int32_t device) {
   return dead ? -1 : lastError;
 }
 
+int32_t FakeDriver::VexaLinkError(int32_t device, char* buffer, int32_t capacity) {
+  record("VexaLinkError " + std::to_string(device));
+  if (buffer == nullptr || capacity < 1) return -1;
+  return copyOut(linkError, buffer, capacity);
+}
+
 namespace {
 std::string joined(std::initializer_list<long long> values) {
   std::string text;

@@ -13,11 +13,11 @@ VexaLinkLibrary& vexaLink() {
     const std::string path = std::string(VEXALINK_DIR) + "/libVexaLink32W.so";
     loaded.handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!loaded.handle) throw std::runtime_error(std::string("cannot load the driver: ") + ::dlerror());
-#define VEXALINK_FN(name)                                                           \
-  loaded.name = reinterpret_cast<decltype(&::name)>(::dlsym(loaded.handle, #name)); \
-  if (!loaded.name) throw std::runtime_error("the driver does not export " #name);
+#define VEXALINK_FUNCTION(ReturnType, Name, Parameters, Arguments)                  \
+  loaded.Name = reinterpret_cast<decltype(&::Name)>(::dlsym(loaded.handle, #Name)); \
+  if (!loaded.Name) throw std::runtime_error("the driver does not export " #Name);
 #include "vexalink_functions.inc"
-#undef VEXALINK_FN
+#undef VEXALINK_FUNCTION
     return loaded;
   }();
   return library;

@@ -1,6 +1,6 @@
 #pragma once
 // The driver library loaded by name from the build's program folder, as the program loads it, with every
-// function of vexalink.h resolved once.
+// function of the driver's function list resolved once.
 
 #include <string>
 
@@ -9,9 +9,9 @@
 namespace kelvane::driver::testing {
 
 struct VexaLinkLibrary {
-#define VEXALINK_FN(name) decltype(&::name) name = nullptr;
+#define VEXALINK_FUNCTION(ReturnType, Name, Parameters, Arguments) decltype(&::Name) Name = nullptr;
 #include "vexalink_functions.inc"
-#undef VEXALINK_FN
+#undef VEXALINK_FUNCTION
   void* handle = nullptr;
 };
 

@@ -1,4 +1,4 @@
-#include "test_programs.h"
+#include "downloaded_programs.h"
 
 #include <algorithm>
 #include <cmath>
