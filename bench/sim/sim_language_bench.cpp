@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "controller_impl.h"
+#include "controller_test_seam.h"
 #include "kelvane/sim/runtime.h"
 
 namespace kelvane::sim {
@@ -43,7 +43,7 @@ void calibrationScan(benchmark::State& state) {
   }
   c.execute("I5=2 ENA PLC 31");
   c.advance(1000);  // well inside the first output steps
-  auto& impl = c.impl();
+  auto& impl = insideOf(c);
   for (auto _ : state) impl.programs.scan(impl.state);
   state.SetItemsProcessed(state.iterations());
 }

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string_view>
 
-#include "controller_impl.h"
+#include "controller_test_seam.h"
 #include "wire_session.h"
 
 using namespace kelvane::sim;
@@ -15,7 +15,7 @@ using namespace kelvane::sim;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   Controller c;
-  auto& impl = c.impl();
+  auto& impl = insideOf(c);
   std::size_t start = 0;
   while (start <= input.size()) {
     std::size_t end = input.find('\n', start);

@@ -2,7 +2,7 @@
 // The state of a factory-fresh controller: I-variable defaults, encoder decodes of the channels present and
 // the encoder conversion table.
 
-#include "kelvane/sim/controller.h"
+#include "kelvane/sim/controller_types.h"
 #include "machine_state.h"
 
 namespace kelvane::sim {

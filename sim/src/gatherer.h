@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kelvane/sim/controller.h"
+#include "kelvane/sim/controller_types.h"
 #include "machine_state.h"
 
 namespace kelvane::sim {

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "controller_impl.h"
+#include "controller_test_seam.h"
 #include "sim_test_support.h"
 
 namespace kelvane::sim {
@@ -111,7 +111,7 @@ TEST(InterpreterLine, AMalformedLineChangesNothingEvenBeforeTheFault) {
   Controller c;
   ASSERT_EQ(ask(c, "P1=1 I130=5 #1o5 wy$7F0,9 P2=(3"), "ERR003");
   EXPECT_EQ(ask(c, "P1 I130 ry$7F0"), "0|2000|0");
-  EXPECT_EQ(c.impl().motion.mode(1), MotorMode::Killed);
+  EXPECT_EQ(insideOf(c).motion.mode(1), MotorMode::Killed);
 }
 
 TEST(InterpreterLine, RefusesAnOverlongLineAndBinaryBytes) {
@@ -138,7 +138,7 @@ TEST(InterpreterLine, EmptyLineIsAcceptedWithoutReply) {
 
 TEST(MotorCommands, KeepTheMotorStateAndAddressedMotor) {
   Controller c;
-  auto& motion = c.impl().motion;
+  auto& motion = insideOf(c).motion;
   ASSERT_EQ(ask(c, "#1o0 #2O10 #3j/"), "");
   EXPECT_EQ(motion.mode(1), MotorMode::OpenLoop);
   EXPECT_EQ(motion.outputPercent(1), 0.0);
@@ -158,15 +158,15 @@ TEST(MotorCommands, KeepTheMotorStateAndAddressedMotor) {
 
 TEST(ControlCharacters, ActOnAllMotorsAndPrograms) {
   Controller c;
-  auto& motion = c.impl().motion;
+  auto& motion = insideOf(c).motion;
   ASSERT_EQ(ask(c, "#1o5 #2o0 #3j/ ENA PLC 3"), "");
   EXPECT_EQ(ask(c, "\x10"), "0 0 0 0 0 0 0 0");  // positions
   EXPECT_EQ(ask(c, "\x06"), "0 0 0 0 0 0 0 0");  // following errors
   EXPECT_EQ(ask(c, "\x0b"), "");                 // kill all
   for (int n = 1; n <= 3; ++n) EXPECT_EQ(motion.mode(n), MotorMode::Killed) << n;
-  EXPECT_TRUE(c.impl().programs.plc(3).enabled);
+  EXPECT_TRUE(insideOf(c).programs.plc(3).enabled);
   EXPECT_EQ(ask(c, "\x04"), "");  // disable PLCs
-  EXPECT_FALSE(c.impl().programs.plc(3).enabled);
+  EXPECT_FALSE(insideOf(c).programs.plc(3).enabled);
   EXPECT_EQ(ask(c, "\x18"), "");
   EXPECT_EQ(ask(c, "\x01"), "");
 }

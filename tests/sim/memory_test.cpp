@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "controller_impl.h"
+#include "controller_test_seam.h"
 #include "sim_test_support.h"
 
 namespace kelvane::sim {
@@ -32,8 +32,8 @@ TEST_F(SaveAndReset, ResetWithoutSaveRestoresFactoryValuesAndClearsVolatileMemor
   ASSERT_EQ(ask(c, "I130=5 P7=3 wy$7F0, 4321 M1->Y:$100,24 #1o5 ENA PLC 2"), "");
   ASSERT_EQ(ask(c, "$$$"), "");
   EXPECT_EQ(ask(c, "I130 P7 ry$7F0 M1->"), "2000|0|0|*");
-  EXPECT_EQ(c.impl().motion.mode(1), MotorMode::Killed);
-  EXPECT_FALSE(c.impl().programs.plc(2).enabled);
+  EXPECT_EQ(insideOf(c).motion.mode(1), MotorMode::Killed);
+  EXPECT_FALSE(insideOf(c).programs.plc(2).enabled);
 }
 
 TEST_F(SaveAndReset, SavedSetupSurvivesResetInMemory) {

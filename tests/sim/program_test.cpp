@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "controller_impl.h"
+#include "controller_test_seam.h"
 #include "sim_test_support.h"
 
 #ifndef KELVANE_SIM_TEST_DATA
@@ -59,7 +59,7 @@ void sendCalibrationSetup(Controller& c, const CalibrationTargets& t) {
 TEST(CalibrationProgram, DownloadsLineByLineAndCompiles) {
   Controller c;
   sendCalibrationSetup(c, kMotor1);
-  const Plc& plc = c.impl().programs.plc(31);
+  const Plc& plc = insideOf(c).programs.plc(31);
   EXPECT_TRUE(plc.compiled);
   EXPECT_TRUE(plc.enabled);
   EXPECT_EQ(plc.lines.size(), 159u);  // all but OPEN and CLS
@@ -102,7 +102,7 @@ TEST_P(CalibrationAgainstPlant, FindsTheAmplifierOffset) {
   const double bias = GetParam();
   Controller c;
   sendCalibrationSetup(c, kScratch);
-  MachineState& state = c.impl().state;
+  MachineState& state = insideOf(c).state;
   MDefinition output;  // the output offset register the program moves (M90)
   output.kind = MDefinition::Kind::X;
   output.address = kScratchOutputOffset;
@@ -116,7 +116,7 @@ TEST_P(CalibrationAgainstPlant, FindsTheAmplifierOffset) {
   }
   ASSERT_EQ(ask(c, "P998"), "2");
   EXPECT_NEAR(std::stod(ask(c, "P3")), bias, 0.5 * 3.2767 + 66);  // within one step of the true offset
-  EXPECT_FALSE(c.impl().programs.plc(31).enabled);                // it disabled itself
+  EXPECT_FALSE(insideOf(c).programs.plc(31).enabled);             // it disabled itself
 }
 
 INSTANTIATE_TEST_SUITE_P(Biases, CalibrationAgainstPlant, ::testing::Values(0.0, 100.0, -150.0));
@@ -146,7 +146,7 @@ TEST(PlcLanguage, IfElseAndNestedBlocks) {
     ASSERT_EQ(ask(c, std::string(k.inputs) + " P10=0 P11=0 ENABLE PLC 7"), "");
     c.advance(3);
     EXPECT_EQ(ask(c, "P10 P11"), k.expected) << k.inputs;
-    EXPECT_FALSE(c.impl().programs.plc(7).enabled);
+    EXPECT_FALSE(insideOf(c).programs.plc(7).enabled);
   }
 }
 
@@ -170,9 +170,9 @@ TEST(PlcLanguage, BufferCommandsAndEnableForms) {
                            "ENABLE PLC 30", "DIS PLC 31", "DISABLE PLC 30", "ENA PLC 31", "CLS"}) {
     EXPECT_EQ(ask(c, line), "") << line;
   }
-  EXPECT_TRUE(c.impl().programs.plc(31).enabled);
-  EXPECT_FALSE(c.impl().programs.plc(30).enabled);
-  EXPECT_EQ(c.impl().programs.openBuffer().kind, BufferId::Kind::None);
+  EXPECT_TRUE(insideOf(c).programs.plc(31).enabled);
+  EXPECT_FALSE(insideOf(c).programs.plc(30).enabled);
+  EXPECT_EQ(insideOf(c).programs.openBuffer().kind, BufferId::Kind::None);
 }
 
 TEST(PlcLanguage, ProgramEditingRules) {
@@ -193,7 +193,7 @@ TEST(PlcLanguage, ProgramEditingRules) {
 // it is stored; CLEAR gives the buffer's memory back, to it and to the other buffers.
 TEST(PlcLanguage, ProgramMemoryIsBoundedAndClearGivesItBack) {
   Controller c;
-  auto& programs = c.impl().programs;
+  auto& programs = insideOf(c).programs;
   const std::string line(200, 'X');
   ASSERT_EQ(ask(c, "OPEN PROG 7"), "");
   std::size_t stored = 0;
@@ -232,7 +232,7 @@ TEST(PlcLanguage, StructureErrorsAreReportedAtCloseNamingTheLine) {
     EXPECT_EQ(r.error, 8);
     ASSERT_EQ(r.lines.size(), 1u);
     EXPECT_EQ(r.lines[0], k[2]);
-    EXPECT_FALSE(c.impl().programs.plc(3).compiled);
+    EXPECT_FALSE(insideOf(c).programs.plc(3).compiled);
   }
 }
 

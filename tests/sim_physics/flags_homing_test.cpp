@@ -85,7 +85,7 @@ TEST(AmpFault, KillsTheMotorAndShowsByPolarity) {
     send(c, std::string("I125=") + k.ix25 + " #1o0");
     c.advance(3);
     EXPECT_EQ(ask(c, "M123 M143"), k.bits) << k.name;
-    EXPECT_EQ(c.impl().motion.mode(1) == MotorMode::Killed, k.killed) << k.name;
+    EXPECT_EQ(insideOf(c).motion.mode(1) == MotorMode::Killed, k.killed) << k.name;
   }
 }
 
@@ -96,7 +96,7 @@ TEST(AmpFault, KillOptionChoosesWhichMotorsStop) {
     send(c, "#2j/");
     send(c, std::string("I125=") + ix25 + " #1j/");
     c.advance(3);
-    EXPECT_EQ(c.impl().motion.mode(2) == MotorMode::Killed, otherKilled) << ix25;
+    EXPECT_EQ(insideOf(c).motion.mode(2) == MotorMode::Killed, otherKilled) << ix25;
   }
 }
 
@@ -106,12 +106,12 @@ TEST(FollowingError, BeyondIx11KillsAndSetsTheBitsUntilReEnabled) {
   send(c, "I111=1600 #1j/");  // 100 counts
   send(c, "I119=0 I122=1000000 #1j=5000");
   test::runMs(c, 50);
-  EXPECT_EQ(c.impl().motion.mode(1), MotorMode::Killed);
+  EXPECT_EQ(insideOf(c).motion.mode(1), MotorMode::Killed);
   EXPECT_EQ(ask(c, "M1014"), "1");
   send(c, "I111=0 #1j/");
   c.advance(1);
   EXPECT_EQ(ask(c, "M1014"), "0");
-  EXPECT_EQ(c.impl().motion.mode(1), MotorMode::ClosedLoop);
+  EXPECT_EQ(insideOf(c).motion.mode(1), MotorMode::ClosedLoop);
 }
 
 TEST(Homing, StopsAtTheCapturedPositionAndSetsHomeComplete) {

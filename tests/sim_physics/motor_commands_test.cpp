@@ -22,7 +22,7 @@ TEST(MotorCommands, DeactivatedMotorRefusesToMoveAndIsNotServiced) {
   c.advance(5);
   send(c, "I100=0");  // switched off while running: killed, amplifier off
   c.advance(2);
-  EXPECT_EQ(c.impl().motion.mode(1), MotorMode::Killed);
+  EXPECT_EQ(insideOf(c).motion.mode(1), MotorMode::Killed);
   EXPECT_EQ(ask(c, "M114"), "0");
 }
 
@@ -63,18 +63,18 @@ TEST(MotorCommands, ResetStartsPositionsFromZeroWhereTheRotorStands) {
   test::runMs(c, 1500);
   ASSERT_NEAR(number(c, "#1p"), 1200, 2);
   send(c, "M171=555");
-  const double rotor = c.impl().motion.plant(1).position();
+  const double rotor = insideOf(c).motion.plant(1).position();
   send(c, "$$$");
   c.advance(3);
-  EXPECT_EQ(c.impl().motion.mode(1), MotorMode::Killed);
+  EXPECT_EQ(insideOf(c).motion.mode(1), MotorMode::Killed);
   EXPECT_EQ(ask(c, "M133"), "0");
-  EXPECT_NEAR(c.impl().motion.plant(1).position(), rotor, 1);
+  EXPECT_NEAR(insideOf(c).motion.plant(1).position(), rotor, 1);
   send(c, "M1000->X:$C001,0,24,S M1001->D:$47 M1002->X:$41,0,24,S");
   for (const char* zero : {"#1p", "M1000", "M1001", "M1002"}) EXPECT_EQ(ask(c, zero), "0") << zero;
   send(c, "#1j=100");
   test::runMs(c, 1000);
   EXPECT_NEAR(number(c, "#1p"), 100, 2);
-  EXPECT_NEAR(c.impl().motion.plant(1).position() - rotor, 100, 2);
+  EXPECT_NEAR(insideOf(c).motion.plant(1).position() - rotor, 100, 2);
 }
 
 // Settings the servo system reads as integers (addresses, bit words, counts) may be typed with any value: one
@@ -100,9 +100,9 @@ TEST(MotorCommands, SettingsBeyondEveryIntegerAreTakenAtTheirLimit) {
 }
 
 // The integrated-current (I2T) limit: Ix58 is computed from the time Tmax the instantaneous limit Ix69 may be
-// held, Ix58 = (Ix69^2 + M^2 - Ix57^2) / 2^30 x Tmax x servo cycles per second. An output held at Ix69 faults the
-// amplifier after Tmax (the status checks read the amplifier fault bit); one held at the continuous limit Ix57
-// never does.
+// held, Ix58 = (Ix69^2 + M^2 - Ix57^2) / 2^30 x Tmax x servo cycles per second. An output held at Ix69 faults
+// the amplifier after Tmax (the status checks read the amplifier fault bit); one held at the continuous limit
+// Ix57 never does.
 TEST(IntegratedCurrentLimit, TripsAfterTheTimeItWasSetForAndNeverAtTheContinuousLimit) {
   struct Case {
     const char* name;
@@ -127,13 +127,12 @@ TEST(IntegratedCurrentLimit, TripsAfterTheTimeItWasSetForAndNeverAtTheContinuous
     test::PlantController sim(test::motor1(R"("viscous_friction_per_s": 50)"));
     Controller& c = *sim;
     const double cyclesPerS = 1000.0 / c.servoPeriodMs();
-    const double ix58 =
-        std::round((ix69 * ix69 + k.magnetizing * k.magnetizing - k.ix57 * k.ix57) / 1073741824.0 * k.tmaxS *
-                   cyclesPerS);
+    const double ix58 = std::round((ix69 * ix69 + k.magnetizing * k.magnetizing - k.ix57 * k.ix57) /
+                                   1073741824.0 * k.tmaxS * cyclesPerS);
     send(c, "I169=32767 I157=" + std::to_string(k.ix57) + " I158=" + std::to_string(ix58));
     if (k.magnetizing > 0) send(c, "I101=1 I177=" + std::to_string(k.magnetizing));
     send(c, k.command);
-    const auto status = [&] { return c.impl().state.memory.x[0x5D]; };
+    const auto status = [&] { return insideOf(c).state.memory.x[0x5D]; };
     const std::int64_t limit = std::llround((k.trips ? 1.5 * k.tmaxS : 5.0) * cyclesPerS);
     std::int64_t cycles = 0;
     while (cycles < limit && !(status() & (1u << 3))) {
@@ -142,17 +141,17 @@ TEST(IntegratedCurrentLimit, TripsAfterTheTimeItWasSetForAndNeverAtTheContinuous
     }
     if (!k.trips) {
       EXPECT_EQ(status() & (1u << 3), 0u) << k.name;
-      EXPECT_EQ(c.impl().motion.mode(1), MotorMode::OpenLoop) << k.name;
+      EXPECT_EQ(insideOf(c).motion.mode(1), MotorMode::OpenLoop) << k.name;
       continue;
     }
     EXPECT_NEAR(cycles / cyclesPerS, k.tmaxS, 0.1 * k.tmaxS) << k.name;
-    EXPECT_EQ(c.impl().motion.mode(1), MotorMode::Killed) << k.name;
+    EXPECT_EQ(insideOf(c).motion.mode(1), MotorMode::Killed) << k.name;
     EXPECT_EQ(status() & ((1u << 3) | (1u << 13) | (1u << 6)), (1u << 3) | (1u << 13)) << k.name;
     EXPECT_EQ(ask(c, "M143"), "1") << k.name;
     // Enabled again at once it trips again at once: the motor has not cooled.
     send(c, k.command);
     c.advance(2);
-    EXPECT_EQ(c.impl().motion.mode(1), MotorMode::Killed) << k.name;
+    EXPECT_EQ(insideOf(c).motion.mode(1), MotorMode::Killed) << k.name;
   }
 }
 

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "controller_impl.h"
+#include "controller_test_seam.h"
 #include "kelvane/sim/controller.h"
 
 namespace kelvane::sim::test {
@@ -55,7 +55,7 @@ class PlantController {
   ~PlantController() { std::filesystem::remove(m_path); }
   Controller& operator*() { return *m_controller; }
   Controller* operator->() { return m_controller.get(); }
-  MotorPlant& plant(int motor) { return m_controller->impl().motion.plant(motor); }
+  MotorPlant& plant(int motor) { return insideOf(*m_controller).motion.plant(motor); }
 
  private:
   static int& counter() {

@@ -4,30 +4,15 @@
 // clock running in real time or as fast as possible, serialising commands with the servo clock.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "kelvane/sim/controller_types.h"
+
 namespace kelvane::sim {
-
-// What a controller says back to one command line: zero or more reply lines, or an error number
-// (sent on the wire as BEL "ERRnnn" CR instead of the ACK).
-struct Reply {
-  std::vector<std::string> lines;
-  int error = 0;  // 0 = accepted
-  bool ok() const { return error == 0; }
-};
-
-// Factory configuration of one simulated controller.
-struct ControllerConfig {
-  int channels = 8;              // servo channels on the main board: 2, 4 or 8
-  int expansion = 0;             // AXB-16: 0 none, 1 channels 9..12, 2 channels 9..16
-  std::string firmwareDate = "06/15/98";  // answer to "date"; empty = no date
-  std::string version = "1.16F";          // answer to "ver"
-  std::string saveFile;          // where SAVE writes the I-variables ($$$ reloads them); empty = in memory
-  std::string plantFile;         // motor/amplifier/encoder physics (JSON); empty = built-in default plant
-};
 
 class Controller {
  public:
@@ -42,15 +27,28 @@ class Controller {
   // Runs the controller for a number of servo cycles (servo loops, physics, PLC scans, gathering).
   void advance(std::int64_t cycles);
 
+  // The two halves of advance() for a runtime that gives the servo priority over the background PLC scan:
+  // one servo cycle (counter, servo loops, physics, gathering) without the scan, and the scan continued from
+  // where it stopped, one PLC at a time while more() allows. True when the scan reached its end (its CMD
+  // lines have run and the next call starts a new scan).
+  void servoCycle();
+  bool backgroundScan(const std::function<bool()>& more);
+
+  // A PLC or motion program buffer is open for download; closeBuffer() closes it as CLOSE would (used when
+  // the host that opened it has gone).
+  bool bufferOpen() const;
+  void closeBuffer();
+
   std::int64_t cycles() const;   // servo cycles since power-on
   double servoPeriodMs() const;  // I10 / 8388608
 
   const ControllerConfig& config() const;
 
   struct Impl;
-  Impl& impl() { return *m_impl; }  // for the simulator's own parts and white-box tests
 
  private:
+  // White-box tests, benchmarks and the fuzzer reach the inside only through this seam (controller_test_seam.h).
+  friend struct ControllerTestSeam;
   std::unique_ptr<Impl> m_impl;
 };
 
