@@ -2,6 +2,7 @@
 
 #include <csignal>
 
+#include "link/connection.h"
 #include "link/connection_select.h"
 
 namespace kelvane::cli {
@@ -68,6 +69,16 @@ ExitStatus CliSession::open(int device, std::string& error) {
     return ExitStatus::LinkFailure;
   }
   return ExitStatus::Done;
+}
+
+bool CliSession::downloadDefinitions(const std::string& programFolder) {
+  link::ListDeviceSelector selector(m_driver, m_link.dialogs());
+  link::ProgramInfo program;
+  program.folder = programFolder;
+  link::ConnectionHooks hooks;
+  hooks.resetMotorSetup = [](int, bool) {};
+  link::Connection connection(m_link, selector, program, hooks);
+  return connection.downloadMVariables();
 }
 
 }  // namespace kelvane::cli

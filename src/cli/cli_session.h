@@ -43,6 +43,9 @@ class CliSession {
 
   // Opens the device and checks that it answers as a VEXA1. On failure says why in error.
   ExitStatus open(int device, std::string& error);
+  // As a setup session starts in the program: the M-variable definitions the status checks read, from
+  // Mvar.VXA in programFolder. False (with the program's warning) when they could not be sent.
+  bool downloadDefinitions(const std::string& programFolder);
   link::ControllerLink& link() { return m_link; }
   link::DriverApi& driver() { return m_driver; }
 

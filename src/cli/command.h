@@ -9,6 +9,7 @@
 #include "cli/cli_options.h"
 #include "cli/console_dialogs.h"
 #include "cli/exit_status.h"
+#include "cli/recording_driver.h"
 
 namespace kelvane::link {
 class DriverApi;
@@ -19,14 +20,19 @@ namespace kelvane::cli {
 
 struct CommandContext {
   const CliOptions& options;
-  link::DriverApi& driver;
+  RecordingDriver& driver;     // the driver; it notes every line sent
   link::ControllerLink* link;  // the open device; null for commands that need none
   ConsoleDialogs& dialogs;
   std::istream& in;
   std::ostream& out;  // human-readable results (nothing is printed here with --json)
   nlohmann::json results = nlohmann::json::object();
-  nlohmann::json written = nlohmann::json::array();  // command lines that changed the controller
-  std::string error;                                 // why the command did not end with Done
+  std::string error;  // why the command did not end with Done
+
+  // A step that refused to run: its entries were bad when nothing reached the controller, otherwise the test
+  // itself failed.
+  ExitStatus refused(ExitStatus otherwise = ExitStatus::TestFailed) const {
+    return driver.sent().empty() ? ExitStatus::BadInput : otherwise;
+  }
 };
 
 struct Command {
@@ -34,6 +40,7 @@ struct Command {
   std::string summary;
   std::string usage;  // the command's own settings and arguments, for --help
   bool needsDevice = true;
+  bool movesMotor = false;            // the status M-variables are downloaded first
   std::vector<std::string> settings;  // accepted --name value settings
   ExitStatus (*run)(CommandContext&) = nullptr;
 };
@@ -46,5 +53,12 @@ const Command* findCommand(const std::string& name);
 ExitStatus runDevices(CommandContext& context);
 ExitStatus runInfo(CommandContext& context);
 ExitStatus runSend(CommandContext& context);
+ExitStatus runCalibrateOffset(CommandContext& context);
+ExitStatus runSixStep(CommandContext& context);
+ExitStatus runCommutationSize(CommandContext& context);
+ExitStatus runPhase(CommandContext& context);
+ExitStatus runAutotune(CommandContext& context);
+ExitStatus runStep(CommandContext& context);
+ExitStatus runParabolic(CommandContext& context);
 
 }  // namespace kelvane::cli

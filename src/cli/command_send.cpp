@@ -64,7 +64,6 @@ ExitStatus runSend(CommandContext& context) {
     reply[0] = '\0';
     const int32_t count =
         context.driver.VexaGetResponseA(device, reply.data(), kReplyCapacity, command.c_str());
-    context.written.push_back(command);
     if (count == -2) {
       const int32_t number = context.driver.VexaLastError(device);
       exchange["error"] = number;

@@ -10,5 +10,6 @@
 int main(int argc, char* argv[]) {
   std::vector<std::string> words(argv + 1, argv + argc);
   auto loaded = kelvane::link::DriverBinding::loadDefault();
-  return kelvane::cli::runCli(words, loaded.driver.get(), loaded.error, std::cin, std::cout, std::cerr);
+  return kelvane::cli::runCli(words, loaded.driver.get(), loaded.error,
+                              kelvane::link::DriverBinding::programFolder(), std::cin, std::cout, std::cerr);
 }

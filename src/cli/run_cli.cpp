@@ -35,12 +35,12 @@ const char* kCommonOptions =
     "Options every command takes:\n"
     "  --device N      the controller (default 0, the built-in simulated VEXA1; see `kelvane-cli devices`)\n"
     "  --motor M       the motor, 1 to 8 (default 1)\n"
-    "  --json          print one JSON object: inputs, what was written, results, messages\n"
+    "  --json          print one JSON object: inputs, the lines sent, results, messages\n"
     "  --yes           answer Yes to every warning question\n"
     "  --answers FILE  scripted answers, one a line, used in order (yes, no, ok, cancel, 1, 2, 3, a file "
     "name)\n"
-    "  --csv FILE      save the gathered data (commands that gather)\n"
-    "  --png FILE      save the plot (commands that gather)\n"
+    "  --csv FILE      save the plotted data (step, parabolic)\n"
+    "  --png FILE      save the plot (not available yet: refused)\n"
     "Without --yes or --answers a question that needs an answer ends the command (exit status 6).\n"
     "Exit status: 0 done, 1 failed, 2 bad input, 3 refused by a safety check, 4 link failure, 5 test "
     "failed,\n"
@@ -54,7 +54,8 @@ int finish(const CliOptions& options, const CommandContext* context, const Conso
                              {"motor", options.motor},       {"exit_status", code(status)},
                              {"status", statusName(status)}, {"inputs", options.settings}};
     if (context) {
-      report["written"] = context->written;
+      report["session"] = context->driver.sessionSent();
+      report["sent"] = context->driver.sent();
       report["results"] = context->results;
     }
     if (dialogs) {
@@ -96,7 +97,7 @@ std::string helpText(const std::string& name) {
 }
 
 int runCli(const std::vector<std::string>& words, link::DriverApi* driver, const std::string& driverError,
-           std::istream& in, std::ostream& out, std::ostream& err) {
+           const std::string& programFolder, std::istream& in, std::ostream& out, std::ostream& err) {
   std::string error;
   const auto parsed = parseCommandLine(words, error);
   if (!parsed) {
@@ -121,6 +122,11 @@ int runCli(const std::vector<std::string>& words, link::DriverApi* driver, const
                     "\"" + options.command + "\" takes no --" + name, out, err);
     }
   }
+  if (!options.pngFile.empty())
+    return finish(options, nullptr, nullptr, ExitStatus::BadInput, "--png is not available yet", out, err);
+  if (!options.csvFile.empty() && options.command != "step" && options.command != "parabolic")
+    return finish(options, nullptr, nullptr, ExitStatus::BadInput,
+                  "\"" + options.command + "\" gathers no data for --csv", out, err);
   if (options.motor < 1 || options.motor > 8)
     return finish(options, nullptr, nullptr, ExitStatus::BadInput, "--motor must be 1 to 8", out, err);
   if (!driver) return finish(options, nullptr, nullptr, ExitStatus::LinkFailure, driverError, out, err);
@@ -132,23 +138,20 @@ int runCli(const std::vector<std::string>& words, link::DriverApi* driver, const
   // With --json standard output carries only the JSON object; the messages are inside it.
   ConsoleDialogs dialogs(policy, err, options.json);
   InterruptibleWaiter waiter;
-  CliSession session(*driver, dialogs, waiter);
+  RecordingDriver recording(*driver);
+  CliSession session(recording, dialogs, waiter);
   std::ostringstream discarded;
-  CommandContext context{options,
-                         *driver,
-                         nullptr,
-                         dialogs,
-                         in,
-                         options.json ? discarded : out,
-                         nlohmann::json::object(),
-                         nlohmann::json::array(),
-                         {}};
+  CommandContext context{
+      options, recording, nullptr, dialogs, in, options.json ? discarded : out, nlohmann::json::object(), {}};
   if (command->needsDevice) {
     const ExitStatus opened = session.open(options.device, error);
     if (opened != ExitStatus::Done) return finish(options, &context, &dialogs, opened, error, out, err);
     session.link().SetCurrentMotor(static_cast<int16_t>(options.motor));
     context.link = &session.link();
+    if (command->movesMotor && !session.downloadDefinitions(programFolder))
+      return finish(options, &context, &dialogs, ExitStatus::Failure, "Mvar.VXA could not be sent", out, err);
   }
+  recording.beginCommand();
   watchInterrupts();
   ExitStatus status = ExitStatus::Failure;
   try {

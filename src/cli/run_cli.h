@@ -12,8 +12,9 @@ class DriverApi;
 namespace kelvane::cli {
 
 // Returns the process exit status. `out` gets the results (or the one JSON object), `err` the messages.
+// programFolder holds Mvar.VXA, downloaded before every command that moves a motor.
 int runCli(const std::vector<std::string>& words, link::DriverApi* driver, const std::string& driverError,
-           std::istream& in, std::ostream& out, std::ostream& err);
+           const std::string& programFolder, std::istream& in, std::ostream& out, std::ostream& err);
 
 // The text of --help (all commands) or of "COMMAND --help".
 std::string helpText(const std::string& command);

@@ -5,10 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -39,7 +42,7 @@ std::string writeTempFile(const std::string& name, const std::string& text) {
 }
 
 CliRun runCliProcess(const std::vector<std::string>& arguments, const std::string& deviceFile,
-                     const std::string& input) {
+                     const std::string& input, int interruptAfterMs) {
   static int runs = 0;
   const std::string tag = std::to_string(::getpid()) + "-" + std::to_string(++runs);
   const std::string inPath = writeTempFile("in-" + tag, input);
@@ -71,6 +74,10 @@ CliRun runCliProcess(const std::vector<std::string>& arguments, const std::strin
   const int rc = ::posix_spawn(&pid, KELVANE_CLI_PATH, &actions, nullptr, argv.data(), envp.data());
   ::posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) throw std::runtime_error("cannot start kelvane-cli");
+  if (interruptAfterMs > 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(interruptAfterMs));
+    ::kill(pid, SIGINT);
+  }
   int status = 0;
   ::waitpid(pid, &status, 0);
   CliRun run;

@@ -14,8 +14,9 @@ struct CliRun {
 };
 
 // Runs the program with `arguments`; VEXALINK_DEVICES names `deviceFile`, `input` is its standard input.
+// With interruptAfterMs above 0 the program gets SIGINT (Ctrl+C) after that long.
 CliRun runCliProcess(const std::vector<std::string>& arguments, const std::string& deviceFile,
-                     const std::string& input = {});
+                     const std::string& input = {}, int interruptAfterMs = 0);
 
 // A file in the test's temporary folder holding `text`; returns its path.
 std::string writeTempFile(const std::string& name, const std::string& text);

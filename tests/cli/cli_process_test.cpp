@@ -70,7 +70,7 @@ TEST_F(CliProcess, SendTakesArgumentsOrStandardInputAndKeepsOneSession) {
   const auto fromArguments = runCliProcess({"send", "--json", "I130=1234", "I130"}, s_devices);
   ASSERT_EQ(fromArguments.exitStatus, 0) << fromArguments.err;
   const json result = jsonOf(fromArguments);
-  EXPECT_EQ(result["written"], json({"I130=1234", "I130"}));
+  EXPECT_EQ(result["sent"], json({"I130=1234", "I130"}));
   EXPECT_EQ(result["results"]["exchanges"][1]["reply"], json({"1234"}));
 
   const auto fromInput = runCliProcess({"send"}, s_devices, "I130=77\r\nI130\n");
@@ -99,7 +99,7 @@ TEST_P(CliBadInput, EndsWithTheBadInputStatusAndSendsNothing) {
   const auto run = runCliProcess(GetParam().arguments, s_devices);
   EXPECT_EQ(run.exitStatus, 2);
   EXPECT_NE((run.out + run.err).find(GetParam().says), std::string::npos) << run.out << run.err;
-  EXPECT_EQ(run.out.find("\"written\": ["), std::string::npos);  // no JSON lists a command sent
+  EXPECT_EQ(run.out.find("\"sent\": [\n"), std::string::npos);  // no JSON lists a command sent
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -110,7 +110,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadInvocation{"MotorZero", {"info", "--motor", "0", "--json"}, "--motor must be 1 to 8"},
         BadInvocation{"SettingTheCommandDoesNotTake", {"info", "--bandwidth", "10"}, "takes no"},
         BadInvocation{"MissingAnswersFile", {"info", "--answers", "/nonexistent/a.txt"}, "answers"},
-        BadInvocation{"NoCommand", {}, "Commands:"}),
+        BadInvocation{"NoCommand", {}, "Commands:"},
+        BadInvocation{"PictureNotBuiltYet", {"step", "--png", "step.png"}, "--png is not available"},
+        BadInvocation{"DataOfACommandThatGathersNone", {"info", "--csv", "i.csv"}, "gathers no data"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CliProcess, ADeviceThatDoesNotOpenIsALinkFailure) {

@@ -1,0 +1,186 @@
+// Commissioning steps of a commutated motor: output offset calibration, six-step test, commutation size,
+// phasing. Each fills the entries its page would and runs the same core; the console answers the questions.
+#include <cmath>
+#include <ostream>
+
+#include "cli/cli_session.h"
+#include "cli/command.h"
+#include "cli/commutation_state.h"
+#include "cli/console_progress.h"
+#include "commissioning/commutation_size.h"
+#include "commissioning/offset_calibration.h"
+#include "commissioning/phasing.h"
+#include "commissioning/six_step.h"
+#include "link/command_text.h"
+#include "link/controller_link.h"
+
+namespace kelvane::cli {
+
+namespace {
+std::string textSetting(const CommandContext& context, const std::string& name, const std::string& fallback) {
+  const auto found = context.options.settings.find(name);
+  return found == context.options.settings.end() ? fallback : found->second;
+}
+
+bool yesSetting(const CommandContext& context, const std::string& name) {
+  const std::string value = textSetting(context, name, "no");
+  return value == "yes" || value == "1" || value == "true";
+}
+
+long readIVariable(link::ControllerLink& link, int motor, int suffix) {
+  link.SendCommand(link::IVariableName(motor, suffix));
+  return std::lround(link.replyValue());
+}
+
+bool said(const CommandContext& context, const std::string& title) {
+  for (const auto& record : context.dialogs.transcript())
+    if (record.title == title) return true;
+  return false;
+}
+
+ConsoleProgressWindow progressWindow(CommandContext& context) {
+  return ConsoleProgressWindow(context.link->waiter(), context.out, context.options.json);
+}
+}  // namespace
+
+ExitStatus runCalibrateOffset(CommandContext& context) {
+  link::ControllerLink& link = *context.link;
+  const int motor = context.options.motor;
+  commissioning::TaskSession session;
+  ConsoleProgressWindow window = progressWindow(context);
+  commissioning::OffsetCalibration calibration(link, session, window);
+  const std::size_t sentBefore = context.driver.sent().size();
+  if (!calibration.calibrate(motor, textSetting(context, "step", "0.01"), textSetting(context, "limit", "1")))
+    return context.driver.sent().size() == sentBefore ? ExitStatus::BadInput : ExitStatus::TestFailed;
+  link.SendCommand("P3");
+  const long proposed = std::lround(link.replyValue());
+  const long after = readIVariable(link, motor, 29);
+  const bool calibrated = said(context, "Success");
+  context.results = {{"calibrated", calibrated}, {"ix29_after", after}};
+  if (calibrated) context.results["proposed_correction"] = proposed;
+  if (calibrated) context.out << "Proposed correction: " << proposed << "\n";
+  context.out << "Ix29 now: " << after << "\n";
+  if (!calibrated) {
+    context.error = "the output offset was not calibrated";
+    return ExitStatus::TestFailed;
+  }
+  return ExitStatus::Done;
+}
+
+ExitStatus runSixStep(CommandContext& context) {
+  link::ControllerLink& link = *context.link;
+  const int motor = context.options.motor;
+  commissioning::CommutationWork work;
+  const std::string statePath = textSetting(context, "state", "");
+  if (!statePath.empty() && !loadCommutationState(statePath, work, context.error))
+    return ExitStatus::BadInput;
+
+  commissioning::SixStepEntries entries;
+  entries.PhaseTimeTxt = textSetting(context, "step-time", "1000");
+  if (context.options.settings.count("magnitude")) {
+    entries.magnitudeOption = 5;  // user defined
+    entries.MagText = context.options.settings.at("magnitude");
+  } else if (context.options.settings.count("magnitude-option")) {
+    const std::string option = context.options.settings.at("magnitude-option");
+    if (option.size() != 1 || option[0] < '0' || option[0] > '4') {
+      context.error = "--magnitude-option must be 0 to 4 (or give --magnitude PERCENT)";
+      return ExitStatus::BadInput;
+    }
+    entries.magnitudeOption = option[0] - '0';
+  }
+  commissioning::TaskSession session;
+  ConsoleProgressWindow window = progressWindow(context);
+  commissioning::SixStepTest test(link, session, window, work);
+  int16_t page = 6;
+  const int result = test.run(motor, entries, page);
+
+  const auto& found = work.motors.at(static_cast<std::size_t>(motor));
+  if (found.measured) {
+    const auto analysis = commissioning::analyseSixSteps(found.steps);
+    context.results["steps"] = found.steps;
+    context.results["sum"] = analysis.sum;
+    context.results["average"] = analysis.average;
+    context.out << "Steps [cts]:";
+    for (int32_t step : found.steps) context.out << " " << step;
+    context.out << "\n";
+  }
+  if (found.ix72 != commissioning::kUnset) {
+    context.results["ix72"] = found.ix72;
+    context.out << "Ix72 = " << found.ix72 << "\n";
+  }
+  if (!statePath.empty() && found.measured && !saveCommutationState(statePath, motor, found, context.error))
+    return ExitStatus::Failure;
+  if (result != 1) {
+    context.error = "the six-step test did not end in a usable result";
+    return context.refused();
+  }
+  return ExitStatus::Done;
+}
+
+ExitStatus runCommutationSize(CommandContext& context) {
+  link::ControllerLink& link = *context.link;
+  const int motor = context.options.motor;
+  commissioning::CommutationWork work;
+  const std::string statePath = textSetting(context, "state", "");
+  if (statePath.empty()) {
+    context.error = "--state FILE must name the file a six-step run wrote";
+    return ExitStatus::BadInput;
+  }
+  if (!loadCommutationState(statePath, work, context.error)) return ExitStatus::BadInput;
+  if (!work.motors.at(static_cast<std::size_t>(motor)).measured) {
+    context.error = "no six-step measurement of motor " + std::to_string(motor) + " in " + statePath;
+    return ExitStatus::BadInput;
+  }
+  commissioning::CommutationSizeEntries entries;
+  entries.linear = yesSetting(context, "linear");
+  entries.UnitsPerCommText = textSetting(context, "units-per-pole-pair", "");
+  entries.CtsPerUnitText = textSetting(context, "counts-per-unit", "");
+  entries.CtsPerRevText = textSetting(context, "counts-per-rev", "");
+  const std::string poles = textSetting(context, "poles", "auto");
+  entries.autoDetectPoles = poles == "auto";
+  if (!entries.autoDetectPoles) {
+    const int index = poles == "2" ? 0 : poles == "4" ? 1 : poles == "6" ? 2 : poles == "8" ? 3 : 4;
+    entries.polesOption = index;
+    if (index == 4) entries.UserDefPolesText = poles;
+  }
+  commissioning::CommutationSize check(link, work);
+  int16_t page = 7;
+  const int result = check.run(motor, entries, page);
+  const auto& found = work.motors.at(static_cast<std::size_t>(motor));
+  if (found.ix70 != commissioning::kUnset) {
+    context.results["ix70"] = found.ix70;
+    context.results["ix71"] = found.ix71;
+    context.out << "Ix70 = " << found.ix70 << ", Ix71 = " << found.ix71 << "\n";
+  }
+  if (found.poles != commissioning::kUnset) {
+    context.results["poles"] = found.poles;
+    context.results["poles_detected"] = found.polesDetected;
+    context.out << "Poles: " << found.poles << (found.polesDetected ? " (detected)" : "") << "\n";
+  }
+  if (result != 1) {
+    context.error = "the commutation size was not confirmed";
+    return context.refused();
+  }
+  return ExitStatus::Done;
+}
+
+ExitStatus runPhase(CommandContext& context) {
+  link::ControllerLink& link = *context.link;
+  const int motor = context.options.motor;
+  const long ix72 = readIVariable(link, motor, 72);
+  const std::size_t sentBefore = context.driver.sent().size();
+  commissioning::MotorPhasing phasing(link);
+  const bool phased =
+      phasing.phase(motor, {textSetting(context, "current", "10"), textSetting(context, "time", "5")},
+                    ix72 == 85 || ix72 == 171 ? static_cast<int32_t>(ix72) : commissioning::kUnset);
+  context.results["ix72"] = ix72;
+  context.results["phased"] = phased;
+  if (!phased) {
+    context.error = "the motor was not phased";
+    return context.driver.sent().size() == sentBefore ? ExitStatus::BadInput : ExitStatus::TestFailed;
+  }
+  context.out << "Motor " << motor << " phased.\n";
+  return ExitStatus::Done;
+}
+
+}  // namespace kelvane::cli

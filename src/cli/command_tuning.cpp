@@ -1,0 +1,167 @@
+// Position loop tuning without a display: automatic tuning (with the results window's implement), and the
+// interactive window's step and parabolic moves with their statistics and gathered data.
+#include <ostream>
+
+#include "cli/command.h"
+#include "commissioning/gathered_data.h"
+#include "commissioning/gathered_data_driver.h"
+#include "commissioning/plot_builder.h"
+#include "commissioning/plot_csv.h"
+#include "link/controller_link.h"
+#include "tuning/auto_tuning.h"
+#include "tuning/interactive_tuning.h"
+#include "tuning/tuning_results.h"
+
+namespace kelvane::cli {
+
+namespace {
+std::string textSetting(const CommandContext& context, const std::string& name, const std::string& fallback) {
+  const auto found = context.options.settings.find(name);
+  return found == context.options.settings.end() ? fallback : found->second;
+}
+
+// yes/no settings; anything else is refused by the caller through ok.
+bool flagSetting(const CommandContext& context, const std::string& name, bool& ok) {
+  const std::string value = textSetting(context, name, "no");
+  if (value == "yes" || value == "1" || value == "true") return true;
+  if (value != "no" && value != "0" && value != "false") ok = false;
+  return false;
+}
+
+nlohmann::json gainColumn(const tuning::GainColumn& column) {
+  nlohmann::json gains = nlohmann::json::object();
+  for (std::size_t row = 0; row < column.size(); ++row)
+    gains["Ix" + std::to_string(tuning::kResultSuffixes[row])] = column[row];
+  return gains;
+}
+
+// Saves the data of the last plot when --csv asks for it.
+bool saveCsv(CommandContext& context, const commissioning::PlotModel& model,
+             const commissioning::GatheredData& data) {
+  if (context.options.csvFile.empty()) return true;
+  if (commissioning::savePlotCsv(context.options.csvFile, model.chart, data.samplePeriodMs())) return true;
+  context.error = "cannot write " + context.options.csvFile;
+  return false;
+}
+}  // namespace
+
+ExitStatus runAutotune(CommandContext& context) {
+  link::ControllerLink& link = *context.link;
+  commissioning::DriverGatherReader reader(link);
+  commissioning::GatheredData data;
+  tuning::AutoTuning tuning(link, reader, data);
+  tuning::AutoTuneFields& fields = tuning.fields();
+  bool flagsOk = true;
+  const std::string mode = textSetting(context, "mode", "velocity");
+  if (mode != "torque" && mode != "velocity") {
+    context.error = "--mode must be torque or velocity";
+    return ExitStatus::BadInput;
+  }
+  fields.mode = mode == "torque" ? tuning::AmplifierMode::Torque : tuning::AmplifierMode::Velocity;
+  fields.bandwidth = textSetting(context, "bandwidth", fields.bandwidth);
+  fields.damping = textSetting(context, "damping", fields.damping);
+  fields.autoBandwidth = flagSetting(context, "auto-bandwidth", flagsOk);
+  fields.autoSamplePeriod = flagSetting(context, "auto-sample-period", flagsOk);
+  fields.lowPass = flagSetting(context, "low-pass", flagsOk);
+  fields.velocityFeedForward = flagSetting(context, "velocity-ff", flagsOk);
+  fields.accelFeedForward = flagSetting(context, "acceleration-ff", flagsOk);
+  fields.noJog = flagSetting(context, "no-jog", flagsOk);
+  fields.positiveOnly = flagSetting(context, "positive-only", flagsOk);
+  fields.negativeOnly = flagSetting(context, "negative-only", flagsOk);
+  const bool apply = flagSetting(context, "apply", flagsOk);
+  const std::string integral = textSetting(context, "integral", "none");
+  if (!flagsOk || (integral != "none" && integral != "soft" && integral != "hard")) {
+    context.error = "yes/no settings take yes or no; --integral takes none, soft or hard";
+    return ExitStatus::BadInput;
+  }
+  fields.integral = integral == "hard"   ? tuning::IntegralAction::Hard
+                    : integral == "soft" ? tuning::IntegralAction::Soft
+                                         : tuning::IntegralAction::None;
+  fields.magnitude = textSetting(context, "magnitude", fields.magnitude);
+  fields.dwellTime = textSetting(context, "excitation-time", fields.dwellTime);
+  fields.minTravel = textSetting(context, "min-travel", fields.minTravel);
+  fields.maxTravel = textSetting(context, "max-travel", fields.maxTravel);
+  fields.iterations = textSetting(context, "iterations", fields.iterations);
+
+  std::optional<tuning::RecommendedGains> recommended;
+  tuning.showResults = [&](const tuning::RecommendedGains& gains) { recommended = gains; };
+  tuning.begin();
+  if (!tuning.iterationResults().empty()) {
+    context.results["identified_gain"] = tuning.plantGain();
+    context.results["time_constant_s"] = tuning.timeConstant();
+  }
+  if (!recommended) {
+    context.error = "automatic tuning ended without recommended gains";
+    return context.refused();
+  }
+  context.results["recommended"] = gainColumn(*recommended);
+  context.out << "Identified gain K: " << tuning.plantGain() << "\n";
+  if (mode == "velocity") context.out << "Time constant: " << tuning.timeConstant() << " s\n";
+  context.out << "Recommended:";
+  for (std::size_t row = 0; row < recommended->size(); ++row)
+    context.out << " Ix" << tuning::kResultSuffixes[row] << "=" << (*recommended)[row];
+  context.out << "\n";
+  if (apply) {
+    tuning::TuningResults results(link, *recommended);
+    results.load();
+    results.implementRecommended();
+    results.refreshPresent();
+    context.results["before"] = gainColumn(results.before());
+    context.results["present"] = gainColumn(results.present());
+    context.out << "The recommended gains are in the controller.\n";
+  }
+  context.results["applied"] = apply;
+  return ExitStatus::Done;
+}
+
+namespace {
+ExitStatus runMove(CommandContext& context, bool parabolic) {
+  link::ControllerLink& link = *context.link;
+  commissioning::DriverGatherReader reader(link);
+  commissioning::GatheredData data;
+  tuning::InteractiveTuning window(link, reader, data);
+  std::optional<int32_t> plottedKind;
+  window.plot = [&](int32_t kind) { plottedKind = kind; };
+  bool ok = true;
+  const bool oneDirection = flagSetting(context, "one-direction", ok);
+  if (!ok) {
+    context.error = "--one-direction takes yes or no";
+    return ExitStatus::BadInput;
+  }
+  window.activate();
+  tuning::MoveFields& fields = parabolic ? window.parabolic() : window.step();
+  if (context.options.settings.count("size")) fields.size = context.options.settings.at("size");
+  if (context.options.settings.count("time")) fields.time = context.options.settings.at("time");
+  fields.oneDirection = oneDirection;
+  const std::size_t sentBefore = context.driver.sent().size();
+  parabolic ? window.doParabolic() : window.doStep();
+  if (!plottedKind) {
+    context.error = "the move gave nothing to plot";
+    // Activation reads the gains; a move refused on its entries sends nothing after that.
+    return context.driver.sent().size() == sentBefore ? ExitStatus::BadInput : ExitStatus::TestFailed;
+  }
+  commissioning::DriverResponseCalculations calculations(context.driver);
+  const auto model = commissioning::PlotBuilder(calculations, context.dialogs).build(data, *plottedKind);
+  context.results["plot_kind"] = *plottedKind;
+  context.results["samples"] = data.sampleCount;
+  if (model) {
+    nlohmann::json statistics = nlohmann::json::array();
+    for (const auto& text : model->statistics)
+      if (!text.empty()) statistics.push_back(text);
+    context.results["statistics"] = statistics;
+    for (const auto& text : model->statistics)
+      if (!text.empty()) context.out << text << "\n";
+    if (!saveCsv(context, *model, data)) return ExitStatus::Failure;
+  }
+  return ExitStatus::Done;
+}
+}  // namespace
+
+ExitStatus runStep(CommandContext& context) {
+  return runMove(context, false);
+}
+ExitStatus runParabolic(CommandContext& context) {
+  return runMove(context, true);
+}
+
+}  // namespace kelvane::cli

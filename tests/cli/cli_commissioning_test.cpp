@@ -1,0 +1,154 @@
+// kelvane-cli driving vexa-sim over TCP, as a production script would: one process per step, the controller
+// keeping its state between them.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "cli_process.h"
+#include "support/sim_process.h"
+
+namespace kelvane::cli::process_test {
+namespace {
+
+using driver::testing::SimProcess;
+using nlohmann::json;
+
+// A controller on its own process with a plant, and a device file naming it as device 0.
+class SimulatedBench {
+ public:
+  SimulatedBench(const std::string& plant, const char* speed)
+      : m_sim({"--tcp", "127.0.0.1:0", "--plant", plant, "--speed", speed}),
+        m_devices(
+            writeTempFile("bench-" + std::to_string(m_sim.tcpPort()) + ".conf",
+                          "0 tcp 127.0.0.1:" + std::to_string(m_sim.tcpPort()) + " timeout_ms=3000\n")) {}
+
+  json run(std::vector<std::string> arguments, int expectedStatus = 0, int interruptAfterMs = 0) {
+    arguments.push_back("--json");
+    const CliRun run = runCliProcess(arguments, m_devices, {}, interruptAfterMs);
+    EXPECT_EQ(run.exitStatus, expectedStatus) << arguments.front() << "\n" << run.out << run.err;
+    try {
+      return json::parse(run.out);
+    } catch (const json::exception&) {
+      ADD_FAILURE() << "not JSON: " << run.out << run.err;
+      return json::object();
+    }
+  }
+  // The first reply line of a command, as a number.
+  double query(const std::string& command) {
+    const json result = run({"send", command});
+    return std::stod(result["results"]["exchanges"][0]["reply"][0].get<std::string>());
+  }
+  SimProcess& sim() { return m_sim; }
+
+ private:
+  SimProcess m_sim;
+  std::string m_devices;
+};
+
+std::string plant(const std::string& relative) {
+  return std::string(KELVANE_SOURCE_DIR) + "/" + relative;
+}
+
+TEST(CliScript, CommissionsABrushlessMotorStepByStep) {
+  SimulatedBench bench(plant("tests/commissioning_sim/plants/brushless_6pole_reversed.json"), "8");
+  // The commutated motor's amplifier takes the output pair from $C002; motors 3 and 5 stand aside.
+  bench.run({"send", "I102=$C002", "I300=1 I301=0 I500=1"});
+
+  const std::string state = writeTempFile("commutation.json", "{}");
+  const json sixStep = bench.run({"six-step", "--magnitude-option", "4", "--state", state, "--yes"});
+  EXPECT_EQ(sixStep["results"]["ix72"], 85);
+  for (const auto& step : sixStep["results"]["steps"]) EXPECT_NEAR(step.get<int>(), -2500.0 / 18, 3);
+
+  const json sized = bench.run({"commutation-size", "--state", state, "--counts-per-rev", "2500", "--yes"});
+  EXPECT_EQ(sized["results"]["ix70"], 3);
+  EXPECT_EQ(sized["results"]["ix71"], 2500);
+  EXPECT_EQ(sized["results"]["poles"], 6);
+  EXPECT_TRUE(sized["results"]["poles_detected"].get<bool>());
+
+  const json phased = bench.run({"phase", "--current", "10", "--time", "2", "--yes"});
+  EXPECT_TRUE(phased["results"]["phased"].get<bool>());
+  // Positive output now turns the motor the positive way.
+  const double before = bench.query("#1p");
+  bench.run({"send", "#1o5"});
+  bench.run({"send", "P0"});
+  const double after = bench.query("#1p");
+  bench.run({"send", "#1k"});
+  EXPECT_GT(after, before + 100);
+
+  bench.run({"send", "#1j/"});
+  const json step = bench.run({"step", "--size", "1000", "--time", "500", "--one-direction", "yes", "--yes"});
+  EXPECT_EQ(step["results"]["plot_kind"], 1);
+  EXPECT_EQ(step["results"]["statistics"].size(), 6u);
+}
+
+TEST(CliScript, OffsetCalibrationFindsTheAmplifiersBias) {
+  SimulatedBench bench(plant("sim/plants/input_offset.json"), "8");
+  const json result = bench.run({"calibrate-offset", "--step", "0.01", "--limit", "1", "--yes"});
+  ASSERT_TRUE(result["results"]["calibrated"].get<bool>());
+  constexpr double kStep = 0.01 * 32767 / 10;  // [output units] one calibration step of 0.01 V
+  EXPECT_NEAR(result["results"]["proposed_correction"].get<double>(), -250, kStep);
+  EXPECT_EQ(result["results"]["ix29_after"], result["results"]["proposed_correction"]);
+}
+
+TEST(CliScript, AutotunedTorqueLoopMeetsItsDesign) {
+  SimulatedBench bench(plant("tests/tuning/plants/inertia.json"), "8");
+  bench.run({"send", "#2j/"});
+  const json tuned = bench.run({"autotune", "--motor", "2", "--mode", "torque", "--bandwidth", "10",
+                                "--damping", "0.7", "--apply", "yes", "--yes"});
+  EXPECT_NEAR(tuned["results"]["identified_gain"].get<double>(), 20000, 400);
+  EXPECT_TRUE(tuned["results"]["applied"].get<bool>());
+  for (const char* gain : {"Ix30", "Ix31", "Ix32", "Ix33", "Ix35", "Ix60"})
+    EXPECT_EQ(tuned["results"]["present"][gain], tuned["results"]["recommended"][gain]) << gain;
+  const json step = bench.run(
+      {"step", "--motor", "2", "--size", "1000", "--time", "500", "--one-direction", "yes", "--yes"});
+  ASSERT_EQ(step["results"]["statistics"].size(), 6u);
+  // The fourth statistic is the overshoot ("4.3 %").
+  EXPECT_NEAR(std::stod(step["results"]["statistics"][3].get<std::string>()), 4.6, 1.5);
+}
+
+TEST(CliScript, EntriesOutsideTheirRangeSendNothing) {
+  SimulatedBench bench(plant("sim/plants/input_offset.json"), "8");
+  const std::string broken = writeTempFile("broken.json", "{not json");
+  for (const auto& arguments : std::vector<std::vector<std::string>>{
+           {"six-step", "--magnitude-option", "7"},
+           {"calibrate-offset", "--step", "abc"},
+           {"calibrate-offset", "--limit", "9"},
+           {"commutation-size", "--state", broken, "--counts-per-rev", "2500"},
+           {"autotune", "--mode", "sideways"},
+           {"autotune", "--integral", "maybe"},
+           {"step", "--one-direction", "perhaps"}}) {
+    const json result = bench.run(arguments, 2);
+    EXPECT_EQ(result["status"], "bad input") << arguments[0] << " " << arguments[1];
+    EXPECT_EQ(result["sent"], json::array()) << arguments[0] << " " << arguments[1];
+  }
+}
+
+TEST(CliScript, AQuestionWithoutAnAnswerEndsTheCommandBeforeItMoves) {
+  SimulatedBench bench(plant("tests/commissioning_sim/plants/brushless_6pole_reversed.json"), "8");
+  // Above 10 % the six-step test asks first.
+  const json result = bench.run({"six-step", "--magnitude", "15"}, 6);
+  EXPECT_EQ(result["status"], "unanswered question");
+  EXPECT_EQ(result["sent"], json::array());
+}
+
+TEST(CliScript, CtrlCDuringATestKillsTheMotors) {
+  SimulatedBench bench(plant("tests/commissioning_sim/plants/brushless_6pole_reversed.json"), "1");
+  bench.run({"send", "I102=$C002", "I300=1 I301=0 I500=1"});
+  const json result =
+      bench.run({"six-step", "--magnitude-option", "4", "--step-time", "3000", "--yes"}, 130, 1500);
+  EXPECT_EQ(result["status"], "interrupted");
+  const auto& sent = result["sent"];
+  EXPECT_NE(std::find(sent.begin(), sent.end(), "^K"), sent.end()) << sent.dump();
+}
+
+TEST(CliScript, AControllerThatDiedIsALinkFailure) {
+  SimulatedBench bench(plant("sim/plants/input_offset.json"), "8");
+  bench.sim().kill();
+  const json result = bench.run({"info"}, 4);
+  EXPECT_EQ(result["status"], "link failure");
+}
+
+}  // namespace
+}  // namespace kelvane::cli::process_test
