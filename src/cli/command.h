@@ -60,5 +60,8 @@ ExitStatus runPhase(CommandContext& context);
 ExitStatus runAutotune(CommandContext& context);
 ExitStatus runStep(CommandContext& context);
 ExitStatus runParabolic(CommandContext& context);
+ExitStatus runOpenLoop(CommandContext& context);
+ExitStatus runInvertDecode(CommandContext& context);
+ExitStatus runCurrentProtection(CommandContext& context);
 
 }  // namespace kelvane::cli

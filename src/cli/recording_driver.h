@@ -16,10 +16,14 @@ class RecordingDriver : public link::DriverApi {
  public:
   explicit RecordingDriver(link::DriverApi& driver) : m_driver(driver) {}
 
-  // Command lines, control characters ("^K") and I-variable writes of the command, in the order they went out.
+  // Command lines, control characters ("^K") and I-variable writes of the command, in the order they went
+  // out.
   const std::vector<std::string>& sent() const { return m_sent; }
   // What went out before the command began (the session's set-up); sent() starts empty again.
-  void beginCommand() { m_session = std::move(m_sent); m_sent.clear(); }
+  void beginCommand() {
+    m_session = std::move(m_sent);
+    m_sent.clear();
+  }
   const std::vector<std::string>& sessionSent() const { return m_session; }
 
 #define VEXALINK_FUNCTION(ReturnType, Name, Parameters, Arguments) ReturnType Name Parameters override;

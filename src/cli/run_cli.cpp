@@ -39,7 +39,7 @@ const char* kCommonOptions =
     "  --yes           answer Yes to every warning question\n"
     "  --answers FILE  scripted answers, one a line, used in order (yes, no, ok, cancel, 1, 2, 3, a file "
     "name)\n"
-    "  --csv FILE      save the plotted data (step, parabolic)\n"
+    "  --csv FILE      save the plotted data (step, parabolic, open-loop)\n"
     "  --png FILE      save the plot (not available yet: refused)\n"
     "Without --yes or --answers a question that needs an answer ends the command (exit status 6).\n"
     "Exit status: 0 done, 1 failed, 2 bad input, 3 refused by a safety check, 4 link failure, 5 test "
@@ -124,7 +124,8 @@ int runCli(const std::vector<std::string>& words, link::DriverApi* driver, const
   }
   if (!options.pngFile.empty())
     return finish(options, nullptr, nullptr, ExitStatus::BadInput, "--png is not available yet", out, err);
-  if (!options.csvFile.empty() && options.command != "step" && options.command != "parabolic")
+  if (!options.csvFile.empty() && options.command != "step" && options.command != "parabolic" &&
+      options.command != "open-loop")
     return finish(options, nullptr, nullptr, ExitStatus::BadInput,
                   "\"" + options.command + "\" gathers no data for --csv", out, err);
   if (options.motor < 1 || options.motor > 8)

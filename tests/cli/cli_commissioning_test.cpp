@@ -108,6 +108,40 @@ TEST(CliScript, AutotunedTorqueLoopMeetsItsDesign) {
   EXPECT_NEAR(std::stod(step["results"]["statistics"][3].get<std::string>()), 4.6, 1.5);
 }
 
+TEST(CliScript, OpenLoopShowsTheSpeedTheAmplifierGivesAndInvertingTheDecodeTurnsItAround) {
+  SimulatedBench bench(plant("sim/plants/dc_brush.json"), "8");
+  const json forward = bench.run({"open-loop", "--motor", "2", "--magnitude", "5", "--time", "500", "--yes"});
+  ASSERT_EQ(forward["results"]["series"].size(), 2u);
+  const json& command = forward["results"]["series"][0];
+  const json& velocity = forward["results"]["series"][1];
+  EXPECT_EQ(velocity["unit"], "cts/ms");
+  EXPECT_DOUBLE_EQ(command["maximum"].get<double>(), 1638);  // 5 % of full output
+  // 20000 cts/s^2 per output unit against 10/s of viscous friction and 2 units of Coulomb friction, after
+  // five time constants: (1638 - 2) x 20000 / 10 cts/s.
+  EXPECT_NEAR(velocity["maximum"].get<double>(), 1636.0 * 20000 / 10 / 1000, 0.02 * 3272);
+  EXPECT_FALSE(forward["results"]["warning"].get<bool>());
+
+  const json inverted = bench.run({"invert-decode", "--channel", "2"});
+  EXPECT_EQ(inverted["results"]["variable"], "I905");
+  EXPECT_EQ(inverted["results"]["value"], "3");
+  const json backward =
+      bench.run({"open-loop", "--motor", "2", "--magnitude", "5", "--time", "500", "--yes"});
+  // Counting backwards now, the positive command shows as falling velocity first.
+  EXPECT_TRUE(backward["results"]["warning"].get<bool>()) << backward.dump();
+}
+
+TEST(CliScript, CurrentProtectionWritesTheThreeLimits) {
+  SimulatedBench bench(plant("sim/plants/dc_brush.json"), "8");
+  const json result =
+      bench.run({"current-protection", "--motor", "2", "--max-output-volts", "10", "--instantaneous-amps",
+                 "10", "--continuous-amps", "5", "--max-time", "2", "--yes"});
+  EXPECT_EQ(result["results"]["ix69"], 32767);
+  EXPECT_EQ(result["results"]["ix57"], 16384);
+  EXPECT_EQ(bench.query("I269"), 32767);
+  EXPECT_EQ(bench.query("I257"), 16384);
+  EXPECT_EQ(bench.query("I258"), result["results"]["ix58"].get<double>());
+}
+
 TEST(CliScript, EntriesOutsideTheirRangeSendNothing) {
   SimulatedBench bench(plant("sim/plants/input_offset.json"), "8");
   const std::string broken = writeTempFile("broken.json", "{not json");
@@ -118,7 +152,9 @@ TEST(CliScript, EntriesOutsideTheirRangeSendNothing) {
            {"commutation-size", "--state", broken, "--counts-per-rev", "2500"},
            {"autotune", "--mode", "sideways"},
            {"autotune", "--integral", "maybe"},
-           {"step", "--one-direction", "perhaps"}}) {
+           {"step", "--one-direction", "perhaps"},
+           {"open-loop", "--magnitude", "150"},
+           {"invert-decode", "--channel", "17"}}) {
     const json result = bench.run(arguments, 2);
     EXPECT_EQ(result["status"], "bad input") << arguments[0] << " " << arguments[1];
     EXPECT_EQ(result["sent"], json::array()) << arguments[0] << " " << arguments[1];
