@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <numbers>
-#include <thread>
 
 #include "sim_driver_fixture.h"
 #include "tuning/auto_tuning.h"
@@ -34,8 +33,10 @@ class AutoTuningOnSimulator : public SimDriverTest {
     tuning::TuningResults results(link, gains);
     results.load();
     results.implementRecommended();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the new loop settles (seconds simulated)
     const int motor = link.CurrentMotor();
+    // A first step out and back lets the new loop settle in controller time, whatever the machine's load.
+    EXPECT_EQ(s_driver->DoAPositionLoopStep(m_device, motor, 1000, 500, 1), 1);
+    EXPECT_TRUE(waitForProgram());
     EXPECT_EQ(s_driver->DoAPositionLoopStep(m_device, motor, 1000, 500, 0), 1);
     EXPECT_TRUE(waitForProgram());
     data.source(1).scaleFactor = 1.0f / 3072;

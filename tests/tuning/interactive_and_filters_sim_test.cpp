@@ -111,7 +111,9 @@ TEST_F(InteractiveOnSimulator, NotchAtTheResonanceRemovesTheRinging) {
   link.SendCommand("I130=" + std::to_string(std::lround(gains.ix30)) +
                    " I131=" + std::to_string(std::lround(gains.ix31)) + " I133=0 I132=0 I135=0");
   auto stepRinging = [&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // A first step lets the loop (and a newly written filter) settle in controller time, whatever the load of
+    // the machine; the second one is measured.
+    window.doStep();
     plotted.clear();
     window.doStep();
     EXPECT_EQ(plotted, std::vector<int32_t>{1});
