@@ -53,7 +53,17 @@ class LineParser {
     return false;
   }
 
+  // $$$ acts whether or not a buffer is open (closing it): a host can always get the controller back.
+  bool reset() {
+    const bool factory = m_s.acceptWord("$$$***");
+    if (!factory && !m_s.acceptWord("$$$")) return false;
+    add(factory ? Command::Type::FactoryReset : Command::Type::Reset);
+    m_state.openBuffer = {};
+    return true;
+  }
+
   bool plcText() {
+    if (reset()) return true;
     const std::size_t start = m_s.position();
     int err = 0;
     ProgramLine line;
@@ -84,7 +94,7 @@ class LineParser {
   }
 
   bool motionText() {
-    if (bufferControl()) return true;
+    if (reset() || bufferControl()) return true;
     // Motion programs are kept as text, up to a buffer word (CLOSE, CLEAR) that ends or empties the buffer.
     m_s.skipBlanks();
     const std::size_t start = m_s.position();
@@ -106,8 +116,7 @@ class LineParser {
   }
 
   bool online() {
-    if (m_s.acceptWord("$$$***")) return add(Command::Type::FactoryReset), true;
-    if (m_s.acceptWord("$$$")) return add(Command::Type::Reset), true;
+    if (reset()) return true;
     int err = 0;
     if (const auto var = parseVariable(m_s, err)) return variable(*var);
     if (err) return fail(err);

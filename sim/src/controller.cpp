@@ -15,14 +15,32 @@ Controller::Impl::Impl(ControllerConfig cfg) : config(std::move(cfg)) {
 
 void Controller::Impl::advance(std::int64_t cycles) {
   for (std::int64_t k = 0; k < cycles; ++k) {
-    ++cycleCount;
-    // X:0 counts servo cycles (24 bits, wrapping) for programs that time themselves with it.
-    state.memory.x[0] = (state.memory.x[0] + 1) & kWordMask;
-    motion.servoCycle();
-    gatherer.sample();
+    servoCycle();
     programs.scan(state);
-    for (const std::string& line : programs.takeCommands()) runProgramCommand(line);
+    runProgramCommands();
   }
+}
+
+void Controller::Impl::servoCycle() {
+  ++cycleCount;
+  // X:0 counts servo cycles (24 bits, wrapping) for programs that time themselves with it.
+  state.memory.x[0] = (state.memory.x[0] + 1) & kWordMask;
+  motion.servoCycle();
+  gatherer.sample();
+}
+
+bool Controller::Impl::backgroundScan(const std::function<bool()>& more) {
+  while (scanCursor < kPlcCount) {
+    if (!more()) return false;
+    programs.scanOne(state, scanCursor++);
+  }
+  scanCursor = 0;
+  runProgramCommands();
+  return true;
+}
+
+void Controller::Impl::runProgramCommands() {
+  for (const std::string& line : programs.takeCommands()) runProgramCommand(line);
 }
 
 std::optional<std::vector<std::string>> Controller::Impl::loadSavedSetup() const {
@@ -74,6 +92,18 @@ Reply Controller::execute(std::string_view line) {
 }
 void Controller::advance(std::int64_t cycles) {
   m_impl->advance(cycles);
+}
+void Controller::servoCycle() {
+  m_impl->servoCycle();
+}
+bool Controller::backgroundScan(const std::function<bool()>& more) {
+  return m_impl->backgroundScan(more);
+}
+bool Controller::bufferOpen() const {
+  return m_impl->programs.openBuffer().kind != BufferId::Kind::None;
+}
+void Controller::closeBuffer() {
+  if (bufferOpen()) m_impl->execute("CLOSE");
 }
 std::int64_t Controller::cycles() const {
   return m_impl->cycleCount;

@@ -21,6 +21,8 @@ struct Controller::Impl {
 
   Reply execute(std::string_view line);
   void advance(std::int64_t cycles);
+  void servoCycle();
+  bool backgroundScan(const std::function<bool()>& more);
   double servoPeriodMs() const { return state.variables.i[10] / 8388608.0; }
 
   // $$$: reload the saved setup (factory values without one), clear volatile memory, stop programs and
@@ -36,11 +38,13 @@ struct Controller::Impl {
   ParseState programParseState;  // the addressed motor of the lines programs send with CMD
   double feedPercent = 100.0;    // % time base
   std::int64_t cycleCount = 0;
+  int scanCursor = 0;  // the next PLC of a background scan split over several calls
   std::optional<std::vector<std::string>> savedSetup;  // the last SAVE when no file is configured
 
  private:
   void run(const Command& cmd, Reply& reply);
   void runProgramCommand(std::string_view line);
+  void runProgramCommands();
   void runMotor(const Command& cmd, Reply& reply);
   void runGather(const Command& cmd, Reply& reply);
   void query(const Command& cmd, Reply& reply);

@@ -28,6 +28,9 @@ class WireSession {
   // Up to max bytes of pending output, removed from the queue.
   std::string takeOutput(std::size_t max = std::string::npos);
   bool hasOutput() const { return !m_output.empty(); }
+  // The pending output left in place, for a transport that may take only part of it (consumeOutput).
+  std::string_view output() const { return m_output; }
+  void consumeOutput(std::size_t n) { m_output.erase(0, n); }
 
   static std::string errorText(int code);  // "ERR003"
 

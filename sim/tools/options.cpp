@@ -49,7 +49,7 @@ std::string usage() {
          "\n"
          "  --tcp HOST:PORT   listen on this loopback address (PORT 0: any free port, printed)\n"
          "  --pty             also open a pseudo-terminal and print its path\n"
-         "  --baud N          pace the pseudo-terminal's output to N bit/s (default 115200)\n"
+         "  --baud N          pace the pseudo-terminal to N bit/s both ways (default 115200)\n"
          "  --plant FILE      motor, amplifier and encoder physics (JSON)\n"
          "  --save FILE       where SAVE writes the setup and $$$ reloads it from\n"
          "  --speed X         simulated seconds per second (default 1; 0 = as fast as possible)\n"

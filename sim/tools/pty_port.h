@@ -1,6 +1,7 @@
 #pragma once
-// The controller on a pseudo-terminal, as on a serial line: its output is paced to the configured baud rate
-// (10 bits per byte), so a serial transport can be measured against a real line's limit.
+// The controller on a pseudo-terminal, as on a serial line: both directions are paced to the configured baud
+// rate (10 bits per byte; a byte is seen once its last bit would have arrived), so a serial transport can be
+// measured against a real line's limit.
 
 #include <atomic>
 #include <string>
@@ -18,6 +19,7 @@ class PtyPort {
 
   bool open(std::string& message);
   const std::string& path() const { return m_path; }
+  // Serves the line until stop is set (noticed within a tenth of a second, whether or not anyone reads).
   void run(const std::atomic<bool>& stop);
 
  private:

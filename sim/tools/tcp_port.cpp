@@ -9,7 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
-#include <thread>
+#include <memory>
 #include <vector>
 
 #include "wire_session.h"
@@ -18,37 +18,47 @@ namespace kelvane::sim::tool {
 
 namespace {
 
-constexpr int kPollMs = 100;  // how often a waiting thread looks at the stop flag
+constexpr int kPollMs = 100;  // how often the server looks at the stop flag when nothing happens
+// Queued connections the kernel completes before they are accepted: enough that a burst of connects never
+// waits for a SYN to be sent again.
+constexpr int kBacklog = SOMAXCONN;
+// Hosts served at once; further connections are closed as soon as they are accepted.
+constexpr std::size_t kMaxClients = 64;
+// A host that does not read its replies gets no more of its commands run until it has taken them.
+constexpr std::size_t kMaxPendingOutput = 64 * 1024;
 
-bool writeAll(int fd, const std::string& bytes) {
-  std::size_t sent = 0;
-  while (sent < bytes.size()) {
-    const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    sent += static_cast<std::size_t>(n);
-  }
-  return true;
-}
+struct Client {
+  Client(Runtime& runtime, int socket)
+      : fd(socket),
+        connection(runtime),
+        session([this](std::string_view line) { return connection.execute(line); }) {}
+  ~Client() { ::close(fd); }
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
 
-void serveClient(Runtime& runtime, int fd, const std::atomic<bool>& stop) {
-  int one = 1;
-  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);  // no delayed-ACK stall per exchange
-  WireSession session([&](std::string_view line) { return runtime.execute(line); });
-  char buffer[4096];
-  while (!stop.load()) {
-    pollfd p{fd, POLLIN, 0};
-    const int ready = ::poll(&p, 1, kPollMs);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) continue;
-    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+  // False when the host has gone (or the socket failed).
+  bool receive() {
+    char buffer[4096];
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n == 0) return false;
+    if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
     session.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
-    if (!writeAll(fd, session.takeOutput())) break;
+    output += session.takeOutput();
+    return true;
   }
-  ::close(fd);
-}
+  bool flush() {
+    if (output.empty()) return true;
+    const ssize_t n = ::send(fd, output.data(), output.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+    output.erase(0, static_cast<std::size_t>(n));
+    return true;
+  }
+
+  int fd;
+  Runtime::Connection connection;
+  WireSession session;
+  std::string output;  // replies the socket has not taken yet
+};
 
 }  // namespace
 
@@ -61,7 +71,7 @@ TcpPort::~TcpPort() {
 
 bool TcpPort::open(std::string& message) {
   const bool v6 = m_host == "::1";
-  m_listen = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  m_listen = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (m_listen < 0) {
     message = std::string("socket: ") + std::strerror(errno);
     return false;
@@ -83,7 +93,8 @@ bool TcpPort::open(std::string& message) {
     a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     length = sizeof *a;
   }
-  if (::bind(m_listen, reinterpret_cast<sockaddr*>(&address), length) < 0 || ::listen(m_listen, 8) < 0) {
+  if (::bind(m_listen, reinterpret_cast<sockaddr*>(&address), length) < 0 ||
+      ::listen(m_listen, kBacklog) < 0) {
     message = "cannot listen on " + m_host + ":" + std::to_string(m_port) + ": " + std::strerror(errno);
     return false;
   }
@@ -94,16 +105,37 @@ bool TcpPort::open(std::string& message) {
 }
 
 void TcpPort::run(const std::atomic<bool>& stop) {
-  std::vector<std::thread> clients;
+  std::vector<std::unique_ptr<Client>> clients;
+  std::vector<pollfd> watched;
   while (!stop.load()) {
-    pollfd p{m_listen, POLLIN, 0};
-    const int ready = ::poll(&p, 1, kPollMs);
-    if (ready <= 0) continue;
-    const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) continue;
-    clients.emplace_back(serveClient, std::ref(m_runtime), fd, std::cref(stop));
+    watched.assign(1, pollfd{m_listen, POLLIN, 0});
+    for (const auto& c : clients) {
+      short events = c->output.size() < kMaxPendingOutput ? POLLIN : 0;
+      if (!c->output.empty()) events |= POLLOUT;
+      watched.push_back(pollfd{c->fd, events, 0});
+    }
+    if (::poll(watched.data(), watched.size(), kPollMs) <= 0) continue;
+    for (std::size_t k = 0; k < clients.size(); ++k) {
+      const short events = watched[k + 1].revents;
+      bool alive = true;
+      if (events & (POLLIN | POLLHUP | POLLERR)) alive = clients[k]->receive();
+      if (alive) alive = clients[k]->flush();
+      if (!alive) clients[k].reset();  // the host's open buffer, if any, closes with its connection
+    }
+    std::erase(clients, nullptr);
+    if (!(watched[0].revents & POLLIN)) continue;
+    for (;;) {
+      const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+      if (fd < 0) break;
+      if (clients.size() >= kMaxClients) {
+        ::close(fd);
+        continue;
+      }
+      int one = 1;
+      ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);  // no delayed-ACK stall per exchange
+      clients.push_back(std::make_unique<Client>(m_runtime, fd));
+    }
   }
-  for (std::thread& t : clients) t.join();
 }
 
 }  // namespace kelvane::sim::tool

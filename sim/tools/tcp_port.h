@@ -1,5 +1,7 @@
 #pragma once
-// The controller on a loopback TCP port: each connection is one host with its own line framing.
+// The controller on a loopback TCP port: each connection is one host with its own line framing. One thread
+// serves every connection with non-blocking sockets, so a finished connection leaves nothing behind and a
+// client that stops reading cannot hold up the others or the shutdown.
 
 #include <atomic>
 #include <string>
@@ -17,7 +19,7 @@ class TcpPort {
 
   bool open(std::string& message);
   int boundPort() const { return m_boundPort; }
-  // Serves connections until stop is set; returns after every connection's thread has ended.
+  // Serves connections until stop is set (noticed within a tenth of a second); closes them all on return.
   void run(const std::atomic<bool>& stop);
 
  private:

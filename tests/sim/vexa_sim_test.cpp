@@ -1,5 +1,6 @@
-// vexa-sim as a process: it serves the wire protocol on a loopback TCP port and a pseudo-terminal, and stops
-// cleanly on SIGTERM.
+// vexa-sim as a process: it serves the wire protocol on a loopback TCP port and a pseudo-terminal, keeps
+// nothing of a connection that has ended, paces the pseudo-terminal like a serial line, and stops cleanly on
+// SIGTERM whatever its clients do.
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -15,8 +16,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <regex>
 #include <string>
+#include <thread>
 
 #ifndef VEXA_SIM_BINARY
 #error "VEXA_SIM_BINARY must name the vexa-sim executable"
@@ -66,6 +69,10 @@ class VexaSimProcess {
     return match[1];
   }
 
+  pid_t pid() const { return m_pid; }
+
+  // Signals the process and waits at most 5 s for it to end: its exit status, -1 when killed, -2 when it
+  // is still running.
   int stop(int signal) {
     ::kill(m_pid, signal);
     int status = 0;
@@ -110,16 +117,56 @@ std::string exchange(int fd, const std::string& bytes, int replies) {
   return got;
 }
 
-TEST(VexaSim, ServesTcpAndStopsOnSigterm) {
-  VexaSimProcess sim({"--tcp", "127.0.0.1:0", "--speed", "0"});
-  const std::string port = sim.waitFor(std::regex("tcp 127\\.0\\.0\\.1:(\\d+)"));
-  ASSERT_FALSE(port.empty());
+int connectTo(const std::string& port, int receiveBuffer = 0) {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (receiveBuffer > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(static_cast<std::uint16_t>(std::stoi(port)));
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// A number from /proc/<pid>/status ("Threads", "VmSize" in KiB).
+long statusOf(pid_t pid, const std::string& field) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+  }
+  return -1;
+}
+
+std::string tcpPortOf(VexaSimProcess& sim) {
+  return sim.waitFor(std::regex("tcp 127\\.0\\.0\\.1:(\\d+)"));
+}
+
+int openPseudoTerminal(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY);
+  if (fd < 0) return fd;
+  termios raw{};
+  ::tcgetattr(fd, &raw);
+  ::cfmakeraw(&raw);
+  ::tcsetattr(fd, TCSANOW, &raw);
+  return fd;
+}
+
+bool havePseudoTerminals() {
+  const int probe = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (probe < 0) return false;
+  ::close(probe);
+  return true;
+}
+
+TEST(VexaSim, ServesTcpAndStopsOnSigterm) {
+  VexaSimProcess sim({"--tcp", "127.0.0.1:0", "--speed", "0"});
+  const std::string port = tcpPortOf(sim);
+  ASSERT_FALSE(port.empty());
+  const int fd = connectTo(port);
+  ASSERT_GE(fd, 0);
   EXPECT_EQ(exchange(fd, "I130\rP1=5 P1\rBAD\r", 3),
             "2000\r\x06"
             "5\r\x06\x07"
@@ -130,21 +177,106 @@ TEST(VexaSim, ServesTcpAndStopsOnSigterm) {
 }
 
 TEST(VexaSim, ServesAPseudoTerminalAndStopsOnSigint) {
-  const int probe = ::posix_openpt(O_RDWR | O_NOCTTY);
-  if (probe < 0) GTEST_SKIP() << "no pseudo-terminals on this machine";
-  ::close(probe);
+  if (!havePseudoTerminals()) GTEST_SKIP() << "no pseudo-terminals on this machine";
   VexaSimProcess sim({"--pty", "--baud", "115200", "--speed", "0"});
   const std::string path = sim.waitFor(std::regex("pty (/dev/\\S+)"));
   ASSERT_FALSE(path.empty());
-  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY);
+  const int fd = openPseudoTerminal(path);
   ASSERT_GE(fd, 0);
-  termios raw{};
-  ::tcgetattr(fd, &raw);
-  ::cfmakeraw(&raw);
-  ::tcsetattr(fd, TCSANOW, &raw);
   EXPECT_EQ(exchange(fd, "I10\r", 1), "3713707\r\x06");
   ::close(fd);
   EXPECT_EQ(sim.stop(SIGINT), 0);
+}
+
+TEST(VexaSim, ManySequentialConnectionsLeaveNothingBehind) {
+  VexaSimProcess sim({"--tcp", "127.0.0.1:0", "--speed", "0"});
+  const std::string port = tcpPortOf(sim);
+  ASSERT_FALSE(port.empty());
+  auto oneConnection = [&] {
+    const int fd = connectTo(port);
+    if (fd < 0) return false;
+    const bool answered = exchange(fd, "I130\r", 1) == "2000\r\x06";
+    ::close(fd);
+    return answered;
+  };
+  ASSERT_TRUE(oneConnection());
+  const long threads = statusOf(sim.pid(), "Threads");
+  const long addressSpaceKiB = statusOf(sim.pid(), "VmSize");
+  for (int k = 0; k < 2000; ++k) ASSERT_TRUE(oneConnection()) << "connection " << k;
+  // A thread (and its stack mapping) kept per past connection would add 2000 of each.
+  EXPECT_LE(statusOf(sim.pid(), "Threads"), threads);
+  EXPECT_LT(statusOf(sim.pid(), "VmSize") - addressSpaceKiB, 64 * 1024);
+  EXPECT_EQ(sim.stop(SIGTERM), 0);
+}
+
+TEST(VexaSim, ABufferLeftOpenByAConnectionIsClosedWhenItEnds) {
+  VexaSimProcess sim({"--tcp", "127.0.0.1:0", "--speed", "0"});
+  const std::string port = tcpPortOf(sim);
+  ASSERT_FALSE(port.empty());
+  const int first = connectTo(port);
+  ASSERT_EQ(exchange(first, "OPEN PLC 3 CLEAR\rP3=P3+1\r", 2), "\x06\x06");
+  const int second = connectTo(port);
+  EXPECT_NE(exchange(second, "I130\r", 1), "2000\r\x06") << "while open, lines are program text";
+  ::close(first);
+  // The server notices the end within its poll; then the other host's commands are commands again.
+  std::string reply;
+  for (int k = 0; k < 50 && reply != "2000\r\x06"; ++k) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    reply = exchange(second, "I130\r", 1);
+  }
+  EXPECT_EQ(reply, "2000\r\x06");
+  EXPECT_EQ(exchange(second, "LIST PLC 3\r", 1), "P3=P3+1\r\x06");
+  ::close(second);
+  EXPECT_EQ(sim.stop(SIGTERM), 0);
+}
+
+// However its clients behave, the simulator ends within the 5 s stop() allows (within a tenth of a second
+// when the machine is idle): a client that sends and never reads must not block it in a send, nor a line
+// whose other end nobody reads.
+TEST(VexaSim, StopsOnSigtermWhileClientsDoNotRead) {
+  const bool pty = havePseudoTerminals();
+  std::vector<std::string> args{"--tcp", "127.0.0.1:0", "--speed", "0"};
+  if (pty) args.insert(args.end(), {"--pty", "--baud", "1000000"});
+  VexaSimProcess sim(args);
+  const std::string port = tcpPortOf(sim);
+  ASSERT_FALSE(port.empty());
+  const int tcp = connectTo(port, 4096);
+  ASSERT_GE(tcp, 0);
+  ::fcntl(tcp, F_SETFL, O_NONBLOCK);
+  const std::string bigReplies = "I0..1023\r";  // about 8 kB of reply per 10 bytes sent
+  int slave = -1;
+  if (pty) {
+    slave = openPseudoTerminal(sim.waitFor(std::regex("pty (/dev/\\S+)")));
+    ASSERT_GE(slave, 0);
+    ::fcntl(slave, F_SETFL, O_NONBLOCK);
+  }
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+  while (std::chrono::steady_clock::now() < until) {
+    (void)!::send(tcp, bigReplies.data(), bigReplies.size(), MSG_NOSIGNAL);
+    if (slave >= 0) (void)!::write(slave, bigReplies.data(), bigReplies.size());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(sim.stop(SIGTERM), 0);
+  ::close(tcp);
+  if (slave >= 0) ::close(slave);
+}
+
+// Both directions take their time on the line: a 10-character command and its 10-character reply are 200
+// bits, whatever is idle before them.
+TEST(VexaSim, PseudoTerminalPacesBothDirections) {
+  if (!havePseudoTerminals()) GTEST_SKIP() << "no pseudo-terminals on this machine";
+  VexaSimProcess sim({"--pty", "--baud", "2400", "--speed", "0"});
+  const int fd = openPseudoTerminal(sim.waitFor(std::regex("pty (/dev/\\S+)")));
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(exchange(fd, "P100=123 P101=1234\r", 1), "\x06");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // an idle line saves nothing up
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(exchange(fd, "P100 P101\r", 1), "123\r1234\r\x06");
+  const double elapsedMs =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(elapsedMs, 20 * 10 * 1000.0 / 2400 * 0.95);
+  ::close(fd);
+  EXPECT_EQ(sim.stop(SIGTERM), 0);
 }
 
 TEST(VexaSim, HelpAndBadOptions) {

@@ -38,6 +38,18 @@ INSTANTIATE_TEST_SUITE_P(
                       Framing{"ControlCharacterAlone", "\x10", "0 0 0 0 0 0 0 0\r\x06"},
                       Framing{"KillAllInTheMiddleOfALine", "P1\x0b=4\r", "\x06\x06"},
                       Framing{"ClearOutputDropsWhatIsPending", "I130\r\x18P1\r", "0\r\x06"},
+                      // A host can always get the controller back, whatever buffer is open.
+                      Framing{"ResetWhileAPlcBufferIsOpen", "OPEN PLC 5 CLEAR\r$$$\rI130\r",
+                              "\x06\x06"
+                              "2000\r\x06"},
+                      Framing{"ResetWhileAMotionBufferIsOpen", "OPEN PROG 1 CLEAR\r$$$***\rI130\r",
+                              "\x06\x06"
+                              "2000\r\x06"},
+                      Framing{"ControlCharactersWhileABufferIsOpen",
+                              "OPEN PLC 5\r\x10\x04\x0b\x01"
+                              "CLOSE\r",
+                              "\x06"
+                              "0 0 0 0 0 0 0 0\r\x06\x06\x06\x06\x06"},
                       Framing{"OverlongLine", std::string(5000, 'P') + "\rP1\r",
                               "\x07"
                               "ERR006\r0\r\x06"}),
