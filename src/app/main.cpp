@@ -50,11 +50,7 @@ int main(int argc, char* argv[]) {
   const std::string commandLine = arguments.size() > 1 ? arguments.at(1).toStdString() : std::string();
 
   auto splash = std::make_unique<app::SplashWindow>(connection.program(), [&] {
-    window.show();
-    if (!window.load(commandLine)) {
-      window.hide();
-      QCoreApplication::exit(0);
-    }
+    if (!window.loadAndShow(commandLine)) QCoreApplication::exit(0);
   });
   splash->show();
   return application.exec();

@@ -73,7 +73,8 @@ Outcome Connection::startUp(const std::string& commandLine) {
         commandLine.empty() ? m_selector.VexaSelect() : static_cast<int32_t>(ReplyNumber(commandLine));
     m_link.SetDeviceNumber(device < 0 ? kNoDevice : device);
   } else {
-    if (dialogs.askYesNo(text::kSimulationTitle, text::kSimulationQuestion) != StandardAnswer::Yes)
+    if (dialogs.askYesNo(text::kSimulationTitle, withFailureReasons(text::kSimulationQuestion, driver,
+                                                                    kNoDevice)) != StandardAnswer::Yes)
       return Outcome::Exit;
     m_link.SetDeviceNumber(kNoDevice);
   }
@@ -88,7 +89,8 @@ Outcome Connection::startUp(const std::string& commandLine) {
 
 Outcome Connection::afterFailedOpen() {
   Dialogs& dialogs = m_link.dialogs();
-  switch (dialogs.askYesNoCancel(text::kProgramTitle, text::kTryAgain)) {
+  const std::string tryAgain = withFailureReasons(text::kTryAgain, m_link.driver(), m_link.DeviceNumber());
+  switch (dialogs.askYesNoCancel(text::kProgramTitle, tryAgain)) {
     case StandardAnswer::Yes:
       break;
     case StandardAnswer::Cancel:
@@ -104,8 +106,8 @@ Outcome Connection::afterFailedOpen() {
     m_openStatus = m_link.driver().OpenVexaDevice(device);
     if (m_openStatus != 0) return typeCheck(text::kNotVexa, text::kIsThisVexaTitle, Mode::Unverified);
   }
-  if (dialogs.askYesNo(text::kProgramTitle, text::kBrowseInSimulation) != StandardAnswer::Yes)
-    return Outcome::Exit;
+  const std::string browse = withFailureReasons(text::kBrowseInSimulation, m_link.driver(), device);
+  if (dialogs.askYesNo(text::kProgramTitle, browse) != StandardAnswer::Yes) return Outcome::Exit;
   goSimulation();
   return Outcome::Continue;
 }
@@ -142,14 +144,16 @@ Outcome Connection::communicationsMenu() {
       m_link.SetDeviceNumber(device);
       m_openStatus = driver.OpenVexaDevice(device);
       if (m_openStatus == 0) {
-        dialogs.showStandardMessage(text::kSimulationTitle, text::kCannotCommunicate);
+        dialogs.showStandardMessage(text::kSimulationTitle,
+                                    withFailureReasons(text::kCannotCommunicate, driver, device));
         goSimulation();
       } else if (typeCheck(text::kPerhapsVexa2, text::kIsItVexaTitle, Mode::Unverified) == Outcome::Exit) {
         return Outcome::Exit;
       }
     }
   } else {
-    if (dialogs.askYesNo(text::kSimulationTitle, text::kSimulationQuestion) != StandardAnswer::Yes)
+    if (dialogs.askYesNo(text::kSimulationTitle, withFailureReasons(text::kSimulationQuestion, driver,
+                                                                    kNoDevice)) != StandardAnswer::Yes)
       return Outcome::Exit;
     goSimulation();
   }
@@ -163,7 +167,8 @@ Outcome Connection::communicationsButton() {
   DriverApi& driver = m_link.driver();
   Dialogs& dialogs = m_link.dialogs();
   if (driver.DrvNumberOfDevices() <= 0) {
-    if (dialogs.askYesNo(text::kSimulationTitle, text::kSimulationQuestion) != StandardAnswer::Yes)
+    if (dialogs.askYesNo(text::kSimulationTitle, withFailureReasons(text::kSimulationQuestion, driver,
+                                                                    kNoDevice)) != StandardAnswer::Yes)
       return Outcome::Exit;
     goSimulation();
     return Outcome::Continue;
@@ -180,7 +185,8 @@ Outcome Connection::communicationsButton() {
   m_openStatus = driver.OpenVexaDevice(device);
   if (m_openStatus == 0) {
     // Commands to a device that did not open would all go unanswered: stay in simulation mode instead.
-    dialogs.showStandardMessage(text::kSimulationTitle, text::kCannotCommunicate);
+    dialogs.showStandardMessage(text::kSimulationTitle,
+                                withFailureReasons(text::kCannotCommunicate, driver, device));
     goSimulation();
     return Outcome::Continue;
   }

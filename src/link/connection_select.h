@@ -43,4 +43,17 @@ inline constexpr const char* kSelectDevicePrompt = "Choose the VEXA device to ta
 // "Device 0: <description>" for the list.
 std::string deviceListText(const DeviceEntry& entry);
 
+// What was wrong in the driver's device file, one problem a line; empty when nothing was. Entries with a
+// mistake are left out of the device list, so without this the user would not know why a device is missing.
+std::string configurationProblems(DriverApi& driver);
+// Why the device did not open, in the driver's words; empty when the driver gives no reason.
+std::string openFailureReason(DriverApi& driver, int32_t device);
+
+inline constexpr const char* kDeviceFileProblems = "Problems in the device file:";
+inline constexpr const char* kDidNotOpen = " did not open: ";
+
+// A question or notice about a failed connection with its reasons added: why the device did not open (when
+// one was chosen) and what was wrong in the device file.
+std::string withFailureReasons(const std::string& text, DriverApi& driver, int32_t device);
+
 }  // namespace kelvane::link

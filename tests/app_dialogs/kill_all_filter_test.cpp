@@ -9,15 +9,18 @@
 
 #include "app/dialogs/qt_dialogs.h"
 #include "fake_driver.h"
-#include "gui_fixture.h"
+#include "gui_application.h"
 #include "link/controller_link.h"
 #include "manual_waiter.h"
+#include "modal_answerer.h"
 
 namespace kelvane::app {
 namespace {
 
-using testing::application;
-using testing::whenModalShows;
+using kelvane::testing::ModalAnswerer;
+QApplication& application() {
+  return kelvane::testing::guiApplication();
+}
 
 // The filter is installed once per program; the tests share it and switch the link's device.
 class KillAllKey : public ::testing::Test {
@@ -68,10 +71,10 @@ TEST_F(KillAllKey, CtrlKInATextBoxSendsOneKillAndLeavesTheText) {
 }
 
 TEST_F(KillAllKey, WorksWhileAMessageWindowIsOpen) {
-  whenModalShows([](QWidget* window) {
-    QTest::keyClick(window, Qt::Key_K, Qt::ControlModifier);
-    QTest::keyClick(window->findChild<QPushButton*>("OKButton"), Qt::Key_Space);
-  });
+  ModalAnswerer answerer({{"Notice", "Moving...", [](QWidget* window) {
+                             QTest::keyClick(window, Qt::Key_K, Qt::ControlModifier);
+                             QTest::keyClick(window->findChild<QPushButton*>("OKButton"), Qt::Key_Space);
+                           }}});
   EXPECT_EQ(s_dialogs->ShowMessage("Moving...", "Notice", 64), 1);
   EXPECT_EQ(kills(), (std::vector<std::string>{"VexaSendCharA 0 11"}));
 }

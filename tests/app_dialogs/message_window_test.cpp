@@ -11,13 +11,18 @@
 #include <ostream>
 
 #include "app/dialogs/qt_dialogs.h"
-#include "gui_fixture.h"
+#include "gui_application.h"
+#include "modal_answerer.h"
+#include "screenshots.h"
 
 namespace kelvane::app {
 namespace {
 
-using testing::application;
-using testing::whenModalShows;
+using kelvane::testing::ModalAnswerer;
+using kelvane::testing::press;
+QApplication& application() {
+  return kelvane::testing::guiApplication();
+}
 
 const char* const kLongText =
     "The amplifier fault signal (as seen by VEXA) is true, and you may not proceed until the fault condition "
@@ -77,11 +82,7 @@ TEST_P(MessageWindowStyles, ShowsTheIconButtonsAndBoxOfItsStyle) {
       EXPECT_TRUE(window.rect().contains(child->geometry())) << child->objectName().toStdString();
     }
   }
-  // Screenshots for a person to look at: KELVANE_SCREENSHOT_DIR=/some/folder.
-  if (const QByteArray folder = qgetenv("KELVANE_SCREENSHOT_DIR"); !folder.isEmpty()) {
-    window.grab().save(
-        QDir(QString::fromUtf8(folder)).filePath(QString("message_style_%1.png").arg(c.style)));
-  }
+  kelvane::testing::saveShot(&window, QString("message_style_%1").arg(c.style));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MessageWindowStyles,
@@ -112,9 +113,7 @@ class MessageAnswers : public ::testing::TestWithParam<AnswerCase> {};
 TEST_P(MessageAnswers, EachButtonGivesItsCode) {
   application();
   QtDialogs dialogs;
-  whenModalShows([](QWidget* window) {
-    QTest::mouseClick(window->findChild<QPushButton*>(GetParam().button), Qt::LeftButton);
-  });
+  ModalAnswerer answerer({{"Notice", "Proceed?", press(GetParam().button)}});
   EXPECT_EQ(dialogs.ShowMessage("Proceed?", "Notice", GetParam().style), GetParam().code);
 }
 
@@ -122,12 +121,22 @@ INSTANTIATE_TEST_SUITE_P(Table, MessageAnswers,
                          ::testing::Values(AnswerCase{64, "OKButton", 1}, AnswerCase{4, "YesButton", 6},
                                            AnswerCase{4, "NoButton", 7}, AnswerCase{20, "YesButton", 6}));
 
+TEST(MessageWindow, BreaksLinesAtCarriageReturns) {
+  application();
+  MessageWindow window("This program will remain in 'dry-run' mode until\rcommunications have been "
+                       "successfully established.\r\nDone.",
+                       "Notice", 64);
+  EXPECT_EQ(window.findChild<QLabel*>("MessageText")->text(),
+            "This program will remain in 'dry-run' mode until\ncommunications have been successfully "
+            "established.\nDone.");
+}
+
 TEST(MessageWindow, EscapeGivesTheHarmlessAnswer) {
   application();
   QtDialogs dialogs;
-  whenModalShows([](QWidget* window) { QTest::keyClick(window, Qt::Key_Escape); });
+  const auto escape = [](QWidget* window) { QTest::keyClick(window, Qt::Key_Escape); };
+  ModalAnswerer answerer({{"Warning", "Erase everything?", escape}, {"Notice", "Done.", escape}});
   EXPECT_EQ(dialogs.ShowMessage("Erase everything?", "Warning", 4), 7);
-  whenModalShows([](QWidget* window) { QTest::keyClick(window, Qt::Key_Escape); });
   EXPECT_EQ(dialogs.ShowMessage("Done.", "Notice", 64), 1);
 }
 
@@ -137,13 +146,14 @@ TEST(MessageWindow, DontShowBoxSetsTheFlagAtOnceAndIsModalAndCentred) {
   bool flagWhileOpen = false;
   bool modal = false;
   QPoint offCentre;
-  whenModalShows([&](QWidget* window) {
-    modal = window->isModal();
-    offCentre = window->frameGeometry().center() - window->screen()->availableGeometry().center();
-    QTest::mouseClick(window->findChild<QCheckBox*>("DontShowCheck"), Qt::LeftButton);
-    flagWhileOpen = dialogs.dontShowAgain();
-    QTest::mouseClick(window->findChild<QPushButton*>("OKButton"), Qt::LeftButton);
-  });
+  ModalAnswerer answerer(
+      {{"Notice", "will be killed", [&](QWidget* window) {
+          modal = window->isModal();
+          offCentre = window->frameGeometry().center() - window->screen()->availableGeometry().center();
+          QTest::mouseClick(window->findChild<QCheckBox*>("DontShowCheck"), Qt::LeftButton);
+          flagWhileOpen = dialogs.dontShowAgain();
+          QTest::mouseClick(window->findChild<QPushButton*>("OKButton"), Qt::LeftButton);
+        }}});
   EXPECT_EQ(dialogs.ShowMessage("One or more active motors will be killed.", "Notice", 320), 1);
   EXPECT_TRUE(flagWhileOpen);
   EXPECT_TRUE(dialogs.dontShowAgain());

@@ -8,13 +8,18 @@
 
 #include "app/dialogs/qt_dialogs.h"
 #include "app/dialogs/trouble_window.h"
-#include "gui_fixture.h"
+#include "gui_application.h"
+#include "modal_answerer.h"
+#include "screenshots.h"
 
 namespace kelvane::app {
 namespace {
 
-using testing::application;
-using testing::whenModalShows;
+using kelvane::testing::ModalAnswerer;
+using kelvane::testing::press;
+QApplication& application() {
+  return kelvane::testing::guiApplication();
+}
 
 struct TroubleCase {
   const char* message;
@@ -47,34 +52,36 @@ TEST_P(TroubleTexts, EmptyTextsKeepTheDesignTexts) {
       EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->objectName().toStdString();
     }
   }
-  if (const QByteArray folder = qgetenv("KELVANE_SCREENSHOT_DIR"); !folder.isEmpty()) {
-    // One picture per table row: the test's own name ends with the row number.
-    const QString name =
-        QString("trouble_%1.png")
-            .arg(QString(::testing::UnitTest::GetInstance()->current_test_info()->name()).section('/', -1));
-    window.grab().save(QDir(QString::fromUtf8(folder)).filePath(name));
-  }
+  // One picture per table row: the test's own name ends with the row number.
+  kelvane::testing::saveShot(
+      &window,
+      QString("trouble_%1")
+          .arg(QString(::testing::UnitTest::GetInstance()->current_test_info()->name()).section('/', -1)));
 }
 
 const char* const kDesignMessage =
     "Before you can proceed to the next step, one or more steps must be repeated.  You may either";
 
-INSTANTIATE_TEST_SUITE_P(Table, TroubleTexts,
-                         ::testing::Values(TroubleCase{"",
-                                                       {"", "", ""},
-                                                       kDesignMessage,
-                                                       {"Do nothing!", "Do nothing!",
-                                                        "Ignore the problem and continue to the next step."}},
-                                           TroubleCase{"I-variables differ.",
-                                                       {"Re-send them.", "", "Ignore"},
-                                                       "I-variables differ.",
-                                                       {"Re-send them.", "Do nothing!", "Ignore"}},
-                                           TroubleCase{
-                                               "",
-                                               {"", "Start over.", ""},
-                                               kDesignMessage,
-                                               {"Do nothing!", "Start over.",
-                                                "Ignore the problem and continue to the next step."}}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, TroubleTexts,
+    ::testing::Values(
+        TroubleCase{"",
+                    {"", "", ""},
+                    kDesignMessage,
+                    {"Do nothing!", "Do nothing!", "Ignore the problem and continue to the next step."}},
+        TroubleCase{"I-variables differ.",
+                    {"Re-send them.", "", "Ignore"},
+                    "I-variables differ.",
+                    {"Re-send them.", "Do nothing!", "Ignore"}},
+        // A carriage return in a text breaks the line, as in the message window.
+        TroubleCase{"The offset is large.\rRepeat the test?",
+                    {"Repeat", "", "Ignore the problem and\rcontinue (NOT RECOMMENDED!)"},
+                    "The offset is large.\nRepeat the test?",
+                    {"Repeat", "Do nothing!", "Ignore the problem and\ncontinue (NOT RECOMMENDED!)"}},
+        TroubleCase{"",
+                    {"", "Start over.", ""},
+                    kDesignMessage,
+                    {"Do nothing!", "Start over.", "Ignore the problem and continue to the next step."}}));
 
 class TroubleAnswers : public ::testing::TestWithParam<int> {};
 
@@ -82,9 +89,8 @@ TEST_P(TroubleAnswers, ChoiceButtonNGivesN) {
   application();
   QtDialogs dialogs;
   const int choice = GetParam();
-  whenModalShows([choice](QWidget* window) {
-    QTest::mouseClick(window->findChild<QPushButton*>(QString("ChoiceButton%1").arg(choice)), Qt::LeftButton);
-  });
+  ModalAnswerer answerer(
+      {{"Problem", "one or more steps must be repeated", press(QString("ChoiceButton%1").arg(choice))}});
   EXPECT_EQ(dialogs.AskTroubleChoice("Problem", "", "", "", ""), choice);
 }
 
@@ -94,11 +100,12 @@ TEST(TroubleWindow, EscapeDoesNotEndTheQuestion) {
   application();
   QtDialogs dialogs;
   bool stillOpen = false;
-  whenModalShows([&](QWidget* window) {
-    QTest::keyClick(window, Qt::Key_Escape);
-    stillOpen = window->isVisible();
-    QTest::mouseClick(window->findChild<QPushButton*>("ChoiceButton3"), Qt::LeftButton);
-  });
+  ModalAnswerer answerer({{"Problem", "", [&](QWidget* window) {
+                             QTest::keyClick(window, Qt::Key_Escape);
+                             stillOpen = window->isVisible();
+                             QTest::mouseClick(window->findChild<QPushButton*>("ChoiceButton3"),
+                                               Qt::LeftButton);
+                           }}});
   EXPECT_EQ(dialogs.AskTroubleChoice("Problem", "", "", "", ""), 3);
   EXPECT_TRUE(stillOpen);
 }
@@ -117,13 +124,20 @@ TEST(BusyNotice, IsUpOnTopWithTheHourglassUntilHidden) {
   ASSERT_NE(QApplication::overrideCursor(), nullptr);
   EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
 
-  if (const QByteArray folder = qgetenv("KELVANE_SCREENSHOT_DIR"); !folder.isEmpty()) {
-    notice->grab().save(QDir(QString::fromUtf8(folder)).filePath("busy_notice.png"));
-  }
+  kelvane::testing::saveShot(notice, "busy_notice");
   dialogs.HideBusyNotice();
   EXPECT_EQ(dialogs.busyNotice(), nullptr);
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_EQ(dialogs.cursor(), link::MouseCursor::Default);
+}
+
+TEST(BusyNotice, BreaksLinesAtCarriageReturns) {
+  application();
+  QtDialogs dialogs;
+  dialogs.ShowBusyNotice("Please wait", "Moving motor #1.\rPress Ctrl+K to stop.\r\nDone soon.");
+  EXPECT_EQ(dialogs.busyNotice()->findChild<QLabel*>("BusyText")->text(),
+            "Moving motor #1.\nPress Ctrl+K to stop.\nDone soon.");
+  dialogs.HideBusyNotice();
 }
 
 TEST(BusyNotice, StepsAsideForAQuestionAndComesBack) {
@@ -131,10 +145,10 @@ TEST(BusyNotice, StepsAsideForAQuestionAndComesBack) {
   QtDialogs dialogs;
   dialogs.ShowBusyNotice("Please wait", "Tuning...");
   bool noticeVisibleDuringQuestion = true;
-  whenModalShows([&](QWidget* window) {
-    noticeVisibleDuringQuestion = dialogs.busyNotice()->isVisible();
-    QTest::mouseClick(window->findChild<QPushButton*>("YesButton"), Qt::LeftButton);
-  });
+  ModalAnswerer answerer({{"Notice", "Continue?", [&](QWidget* window) {
+                             noticeVisibleDuringQuestion = dialogs.busyNotice()->isVisible();
+                             QTest::mouseClick(window->findChild<QPushButton*>("YesButton"), Qt::LeftButton);
+                           }}});
   EXPECT_EQ(dialogs.ShowMessage("Continue?", "Notice", 4), 6);
   EXPECT_FALSE(noticeVisibleDuringQuestion);
   EXPECT_TRUE(dialogs.busyNotice()->isVisible());

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -13,11 +14,13 @@
 #include <QTabBar>
 #include <QTest>
 #include <QVBoxLayout>
+#include <tuple>
 
 #include "app/main_window/page_frame.h"
 #include "fake_driver.h"
 #include "gui_application.h"
 #include "manual_waiter.h"
+#include "screenshots.h"
 #include "scripted_dialogs.h"
 
 namespace kelvane::app {
@@ -25,7 +28,9 @@ namespace {
 
 using testing::QuestionKind;
 
-using gui::application;
+QApplication& application() {
+  return kelvane::testing::guiApplication();
+}
 
 class MainWindowTest : public ::testing::Test {
  protected:
@@ -111,7 +116,7 @@ TEST_F(MainWindowTest, MenusCarryEveryItemAndOnlyTheBoundOnesAreEnabled) {
     std::vector<std::pair<const char*, bool>> items;  // caption, enabled
   };
   const std::vector<MenuItems> expected = {
-      {"&File", {{"Save motor settings...", false}, {"Save ALL motor settings...", false}, {"E&xit", true}}},
+      {"&File", {{"Save motor settings...", true}, {"Save ALL motor settings...", true}, {"E&xit", true}}},
       {"C&onfigure",
        {{"&Communications...", true},
         {"Current Protection", false},
@@ -131,9 +136,9 @@ TEST_F(MainWindowTest, MenusCarryEveryItemAndOnlyTheBoundOnesAreEnabled) {
         {"Motor &7", true},
         {"Motor &8", true},
         {"VEXA &Terminal", true},
-        {"&Print I-variables set", false},
-        {"Show &I-variables set", false}}},
-      {"&Help", {{"&Quick Help", false}, {"&Full Manual and Help Search", false}, {"&About...", true}}}};
+        {"&Print I-variables set", true},
+        {"Show &I-variables set", true}}},
+      {"&Help", {{"&Quick Help", true}, {"&Full Manual and Help Search", true}, {"&About...", true}}}};
   const QList<QAction*> menus = window->menuBar()->actions();
   ASSERT_EQ(menus.size(), static_cast<qsizetype>(expected.size()));
   for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -149,7 +154,8 @@ TEST_F(MainWindowTest, MenusCarryEveryItemAndOnlyTheBoundOnesAreEnabled) {
   QStringList steps;
   for (QAction* item : window->findChild<QMenu*>("mnuGoTo")->actions()) {
     steps << item->text();
-    EXPECT_FALSE(item->isEnabled());
+    // "Step xxx" names no step: it has nothing to go to.
+    EXPECT_EQ(item->isEnabled(), item->text() != "Step xxx") << item->text().toStdString();
   }
   EXPECT_EQ(steps, (QStringList{"Step xxx", "Step 16", "Step 20"}));
 }
@@ -166,6 +172,37 @@ TEST_F(MainWindowTest, OnAMotorTabOnlyDigitsCommaPointAndBackspaceReachTheContro
   EXPECT_EQ(entry->text(), "12.5,");
 }
 
+TEST_F(MainWindowTest, APasteObeysTheKeyRuleOfTyping) {
+  loadOnDevice0();
+  auto* entry = new QLineEdit(window->pageFrame()->panelHost());
+  window->pageFrame()->panelHost()->layout()->addWidget(entry);
+  entry->show();
+  entry->setFocus();
+  struct Paste {
+    QKeySequence::StandardKey key;
+    Qt::Key orKey;
+    Qt::KeyboardModifiers modifiers;
+  };
+  for (const Paste& paste : {Paste{QKeySequence::Paste, Qt::Key_unknown, {}},
+                             Paste{QKeySequence::UnknownKey, Qt::Key_Insert, Qt::ShiftModifier}}) {
+    entry->clear();
+    QGuiApplication::clipboard()->setText("I130=1e5\n-2,5 kHz");
+    if (paste.key != QKeySequence::UnknownKey) {
+      QTest::keySequence(entry, QKeySequence(paste.key));
+    } else {
+      QTest::keyClick(entry, paste.orKey, paste.modifiers);
+    }
+    EXPECT_EQ(entry->text(), "130152,5");
+  }
+  // On the Terminal tab everything is typing.
+  window->selectTab(MainWindow::kTerminalTab);
+  QApplication::processEvents();
+  QGuiApplication::clipboard()->setText("#1j/");
+  window->terminalText()->setFocus();
+  QTest::keySequence(window->terminalText(), QKeySequence(QKeySequence::Paste));
+  EXPECT_TRUE(window->terminalText()->toPlainText().endsWith("#1j/"));
+}
+
 TEST_F(MainWindowTest, TerminalTabTakesLettersAndHidesThePageArea) {
   loadOnDevice0();
   controllerLink.SetDeviceNumber(link::kNoDevice);
@@ -174,7 +211,7 @@ TEST_F(MainWindowTest, TerminalTabTakesLettersAndHidesThePageArea) {
   EXPECT_FALSE(window->pageFrame()->isVisible());
   EXPECT_FALSE(window->backgroundPicture()->isVisible());
   QPlainTextEdit* terminal = window->terminalText();
-  EXPECT_EQ(terminal->toPlainText(), "Select 'Communications' to talk to VEXA...");
+  EXPECT_EQ(terminal->toPlainText(), "\nSelect 'Communications' to talk to VEXA...");
   terminal->moveCursor(QTextCursor::End);
   QTest::keyClicks(terminal, "ver");
   EXPECT_TRUE(terminal->toPlainText().endsWith("ver"));
@@ -245,6 +282,18 @@ TEST_F(MainWindowTest, ExitClosesTheDeviceAfterSwitchingLoggingOff) {
   EXPECT_FALSE(window->isVisible());
 }
 
+TEST_F(MainWindowTest, GoDirectlyToOpensThatStepOfTheCurrentMotor) {
+  loadOnDevice0();
+  window->selectTab(2);
+  for (const auto& [item, page, title] : {std::tuple{"mnuStep16", 16, "Velocity Loop Feedback Sensor Setup"},
+                                         std::tuple{"mnuStep20", 20, "Position Loop Tuning"}}) {
+    action(item)->trigger();
+    EXPECT_EQ(window->wizard().currentPage(), page);
+    EXPECT_EQ(setup.PageOfMotor(3), page);
+    EXPECT_EQ(window->pageFrame()->titleLabel()->text(), title);
+  }
+}
+
 TEST_F(MainWindowTest, ViewMenuSelectsTabs) {
   loadOnDevice0();
   action("mnuTerminal")->trigger();
@@ -257,8 +306,9 @@ TEST_F(MainWindowTest, ViewMenuSelectsTabs) {
 TEST_F(MainWindowTest, CommandLineNoAtStartUpEndsBeforeTheWindowIsUsed) {
   driver.vexaType = 2;
   dialogs.answerStandard(QuestionKind::YesNoCancel, link::StandardAnswer::No, "Is this VEXA?");
-  EXPECT_FALSE(window->load("0"));
+  EXPECT_FALSE(window->loadAndShow("0"));
   EXPECT_TRUE(window->ended());
+  EXPECT_FALSE(window->isVisible()) << "an empty main window must not show for a program that ends";
 }
 
 }  // namespace

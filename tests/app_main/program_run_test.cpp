@@ -11,13 +11,30 @@
 namespace kelvane::app {
 namespace {
 
-using gui::ModalAnswerer;
-using gui::saveShot;
+using kelvane::testing::ModalAnswerer;
+using kelvane::testing::press;
+using kelvane::testing::saveShot;
 
-class ProgramRunTest : public gui::ProgramFixture {};
+class ProgramRunTest : public kelvane::testing::ProgramFixture {};
+
+// The Start button's questions: the PLC warning, then the system found on the controller.
+constexpr const char* kPlcWarning = "Your PLC 30, 31, motion program 999";
+
+TEST_F(ProgramRunTest, TheMainWindowAppearsOnlyOnceTheConnectionIsSettled) {
+  bool visibleDuringSelection = true;
+  ModalAnswerer answerer({{"Select VEXA Device", "Choose the VEXA device", [&](QWidget* dialog) {
+                             visibleDuringSelection = window->isVisible();
+                             press("OK")(dialog);
+                           }}});
+  ASSERT_TRUE(window->loadAndShow(""));
+  EXPECT_FALSE(visibleDuringSelection);
+  EXPECT_TRUE(window->isVisible());
+}
 
 TEST_F(ProgramRunTest, StartOnTheSimulatedControllerReachesTheSystemDescription) {
-  ModalAnswerer answerer({"OK", "Yes", "Yes"});
+  ModalAnswerer answerer({{"Select VEXA Device", "", press("OK")},
+                          {"Warning", kPlcWarning, press("Yes")},
+                          {"System Description", "Is this correct?", press("Yes")}});
   ASSERT_TRUE(window->load(""));
   window->show();
   EXPECT_EQ(controllerLink.DeviceNumber(), 0);
@@ -35,7 +52,11 @@ TEST_F(ProgramRunTest, StartOnTheSimulatedControllerReachesTheSystemDescription)
 }
 
 TEST_F(ProgramRunTest, DryRunWhenNoDeviceIsChosen) {
-  ModalAnswerer answerer({"Cancel", "Yes", "Yes", "No", "OK"});
+  ModalAnswerer answerer({{"Select VEXA Device", "", press("Cancel")},
+                          {"Warning", kPlcWarning, press("Yes")},
+                          {"Simulated mode !", "Kelvane will simulate 8-axis", press("Yes")},
+                          {"Notice", "Communications with VEXA1 has not been established", press("No")},
+                          {"Notice", "dry-run", press("OK")}});
   ASSERT_TRUE(window->load(""));
   window->show();
   EXPECT_EQ(controllerLink.DeviceNumber(), link::kNoDevice);

@@ -12,12 +12,20 @@
 #include "app/device_selection/device_selection_dialog.h"
 #include "app/splash/single_instance.h"
 #include "app/splash/splash_window.h"
+#include "fake_driver.h"
 #include "gui_application.h"
+#include "modal_answerer.h"
+#include "screenshots.h"
 
 namespace kelvane::app {
 namespace {
 
-using gui::application;
+using kelvane::testing::ModalAnswerer;
+using kelvane::testing::press;
+
+QApplication& application() {
+  return kelvane::testing::guiApplication();
+}
 
 link::ProgramInfo program() {
   link::ProgramInfo info;
@@ -54,7 +62,7 @@ TEST(SplashWindow, EndsOnStartKeyClickAndTimer) {
       {"key", [](SplashWindow& s) { QTest::keyClick(&s, Qt::Key_Space); }},
       {"click",
        [](SplashWindow& s) { QTest::mouseClick(s.findChild<QLabel*>("SplashPicture"), Qt::LeftButton); }},
-      {"timer", [](SplashWindow& s) { QTest::qWaitFor([&] { return s.finished(); }, 5000); }}};
+      {"timer", [](SplashWindow& s) { EXPECT_TRUE(QTest::qWaitFor([&] { return s.finished(); }, 5000)); }}};
   for (const auto& [name, end] : endings) {
     int shown = 0;
     SplashWindow splash(program(), [&] { ++shown; });
@@ -96,6 +104,24 @@ TEST(DeviceSelection, ListsNumbersWithDescriptionsAndReturnsTheChosenNumber) {
   EXPECT_EQ(dialog.selectedDevice(), 4);
   QTimer::singleShot(0, &dialog, [&] { dialog.findChild<QPushButton*>("CancelButton")->click(); });
   EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+  EXPECT_EQ(dialog.problems(), nullptr);
+}
+
+TEST(DeviceSelection, ShowsWhatWasWrongInTheDeviceFile) {
+  application();
+  kelvane::testing::FakeDriver driver;
+  driver.configurationProblems = "devices.conf:2: unknown kind \"usb\"\ndevices.conf:3: no port\n";
+  DeviceSelectionWindow selector(driver);
+  ModalAnswerer answerer(
+      {{"Select VEXA Device", "devices.conf:2: unknown kind \"usb\"\ndevices.conf:3: no port",
+        [](QWidget* dialog) {
+          auto* problems = dialog->findChild<QLabel*>("ConfigurationProblems");
+          ASSERT_NE(problems, nullptr);
+          EXPECT_TRUE(problems->text().startsWith("Problems in the device file:\n"));
+          kelvane::testing::saveShot(dialog, "device-selection-problems");
+          press("OK")(dialog);
+        }}});
+  EXPECT_EQ(selector.VexaSelect(), 0);
 }
 
 }  // namespace

@@ -78,6 +78,25 @@ TEST(PlantDevice, BadPlantFileFailsTheOpen) {
   EXPECT_EQ(lib.OpenVexaDevice(kBadPlant), 0);
   char reply[64];
   EXPECT_EQ(lib.VexaGetResponseA(kBadPlant, reply, sizeof reply, "ver"), -1);
+  // The reason is the user's to read: the parameter the plant file got wrong.
+  char reason[512];
+  ASSERT_GT(lib.VexaLinkError(kBadPlant, reason, sizeof reason), 0);
+  EXPECT_NE(std::string(reason).find("no_such_parameter"), std::string::npos) << reason;
+  EXPECT_EQ(lib.VexaLinkError(kPlant, reason, 0), -1);
+  EXPECT_EQ(lib.VexaLinkError(99, reason, sizeof reason), -1);
+}
+
+TEST(PlantDevice, AMissingPlantFileIsNamedAsTheReason) {
+  auto& lib = vexaLink();
+  // The device file is read once per process; the plant file is read when the device opens.
+  std::filesystem::rename(PlantEnvironment::dir / "plant.json", PlantEnvironment::dir / "plant.json.away");
+  lib.CloseVexaDevice(kPlant);
+  EXPECT_EQ(lib.OpenVexaDevice(kPlant), 0);
+  char reason[512];
+  ASSERT_GT(lib.VexaLinkError(kPlant, reason, sizeof reason), 0);
+  EXPECT_NE(std::string(reason).find("plant.json"), std::string::npos) << reason;
+  std::filesystem::rename(PlantEnvironment::dir / "plant.json.away", PlantEnvironment::dir / "plant.json");
+  EXPECT_EQ(lib.OpenVexaDevice(kPlant), 1);
 }
 
 }  // namespace

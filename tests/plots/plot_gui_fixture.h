@@ -6,14 +6,12 @@
 #include <QImage>
 #include <QRect>
 
+#include "gui_application.h"
+
 namespace kelvane::testing {
 
 inline QApplication& plotApplication() {
-  static int argc = 1;
-  static char name[] = "plots_render_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
+  return guiApplication();
 }
 
 // Pixels within `tolerance` of colour in every channel.

@@ -1,5 +1,5 @@
 // The plot window drawn offscreen from real runs on the simulated controller: every curve must be on the
-// picture, the warning up when the encoder counts backwards. KELVANE_PLOT_SHOTS=<folder> keeps the pictures.
+// picture, the warning up when the encoder counts backwards. KELVANE_SHOTS=<folder> keeps the pictures.
 
 #include <gtest/gtest.h>
 #include <qcustomplot.h>
@@ -37,7 +37,7 @@ TEST(PlotFromSimulatorRenderTest, EveryKindIsDrawnFromARealRun) {
       {"sim_open_loop_reversed", 48, -1, {kWhite, kYellow}, true},
   };
   QTemporaryDir temp;
-  const QString keep = qEnvironmentVariable("KELVANE_PLOT_SHOTS");
+  const QString keep = qEnvironmentVariable("KELVANE_SHOTS");
   const QDir folder(keep.isEmpty() ? temp.path() : keep);
   for (const Shot& shot : shots) {
     SimRun run;

@@ -104,6 +104,72 @@ INSTANTIATE_TEST_SUITE_P(Answers, OpenFailureTest,
                                                            StandardAnswer::No, Outcome::Exit, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A device that does not open, or a device file with mistakes, is explained where the user decides what to do
+// next: the driver's reason and the file's problems follow the question's own text.
+struct ReasonCase {
+  const char* name;
+  const char* linkError;
+  const char* problems;
+  const char* added;  // what follows the question's text
+};
+
+class FailureReasonTest : public ConnectionTest, public ::testing::WithParamInterface<ReasonCase> {};
+
+TEST_P(FailureReasonTest, TryAgainQuestionSaysWhy) {
+  const ReasonCase& c = GetParam();
+  driver.openSucceeds = false;
+  driver.linkError = c.linkError;
+  driver.configurationProblems = c.problems;
+  dialogs.answerStandard(QuestionKind::YesNoCancel, StandardAnswer::No);
+  EXPECT_EQ(connection->startUp("0"), Outcome::Exit);
+  EXPECT_EQ(
+      dialogs.questions().at(0).text,
+      std::string("The communication to vexa has not been established. Do you want to try again? (Press "
+                  "Yes to try again, No to exit the program  or Cancel to run in simulation mode)") +
+          c.added);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, FailureReasonTest,
+    ::testing::Values(ReasonCase{"NoneGiven", "", "", ""},
+                      ReasonCase{"MissingPlantFile", "plant file /tmp/none.json: cannot be read", "",
+                                 "\n\nDevice 0 did not open: plant file /tmp/none.json: cannot be read"},
+                      ReasonCase{"DeviceFileMistakes", "",
+                                 "devices.conf:3: unknown kind \"usb\"\ndevices.conf:4: no port\n",
+                                 "\n\nProblems in the device file:\ndevices.conf:3: unknown kind "
+                                 "\"usb\"\ndevices.conf:4: no port"},
+                      ReasonCase{
+                          "Both", "connection refused", "devices.conf:3: no port\n",
+                          "\n\nDevice 0 did not open: connection refused\n\nProblems in the device file:\n"
+                          "devices.conf:3: no port"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ConnectionTest, WithoutDevicesTheSimulationQuestionNamesTheDeviceFileProblems) {
+  driver.descriptions.clear();
+  driver.configurationProblems = "devices.conf:1: unknown kind \"pci\"\n";
+  dialogs.answerStandard(QuestionKind::YesNo, StandardAnswer::No, "simulation Run Mode?");
+  EXPECT_EQ(connection->startUp(""), Outcome::Exit);
+  EXPECT_NE(dialogs.questions().at(0).text.find("load a device to talk to VEXA.)\n\nProblems in the device "
+                                                "file:\ndevices.conf:1: unknown kind \"pci\""),
+            std::string::npos)
+      << dialogs.questions().at(0).text;
+}
+
+TEST_F(ConnectionTest, CommunicationsThatCannotOpenSayWhy) {
+  connected();
+  driver.openSucceeds = false;
+  driver.linkError = "connect to 127.0.0.1:7531: Connection refused";
+  dialogs.answerChoose(0);
+  dialogs.answerStandard(QuestionKind::StandardMessage, StandardAnswer::Ok, "simulation Run Mode?");
+  dialogs.answerMessage(answer::kNo, "Warning");
+  EXPECT_EQ(connection->communicationsMenu(), Outcome::Exit);
+  EXPECT_NE(dialogs.questions().at(1).text.find(
+                "remain in simulation run mode. \n\nDevice 0 did not open: connect to 127.0.0.1:7531: "
+                "Connection refused"),
+            std::string::npos)
+      << dialogs.questions().at(1).text;
+}
+
 struct TypeCase {
   const char* name;
   StandardAnswer answer;

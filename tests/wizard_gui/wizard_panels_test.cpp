@@ -7,8 +7,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTest>
 
 #include "app/wizard/wizard_page_binder.h"
+#include "gui_application.h"
 #include "wizard_fixture.h"
 
 namespace kelvane::app {
@@ -30,15 +32,9 @@ struct BoundPanels : wizard::WizardFixture {
   WizardPageBinder binder;
 };
 
-int argc = 1;
-char arg0[] = "wizard_gui_test";
-char* argv[] = {arg0, nullptr};
-
 class WizardPanelsTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    if (!QApplication::instance()) new QApplication(argc, argv);
-  }
+  static void SetUpTestSuite() { kelvane::testing::guiApplication(); }
 };
 
 TEST_F(WizardPanelsTest, EachPageShowsOnlyItsPanels) {
@@ -83,6 +79,28 @@ TEST_F(WizardPanelsTest, AClickSendsTheChoicesCommand) {
   w.panels.findChild<QRadioButton*>("DACRButton_2")->click();
   EXPECT_EQ(w.driver.commands, std::vector<std::string>{"I102=$C00B"});
   EXPECT_EQ(w.panels.findChild<QLabel*>("lblIx02")->text(), "  I102=$C00B");
+}
+
+TEST_F(WizardPanelsTest, LoopScaleIsWrittenWhenTheEditIsCommitted) {
+  BoundPanels w;
+  w.startAtPageOne();
+  w.showPage(12);
+  auto* edit = w.panels.findChild<QLineEdit*>("txtLoopScale");
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->text(), "96");
+  edit->clear();
+  QTest::keyClicks(edit, "120");
+  EXPECT_EQ(edit->text(), "120");
+  EXPECT_TRUE(w.driver.commands.empty());
+  QTest::keyClick(edit, Qt::Key_Return);
+  EXPECT_EQ(w.driver.commands, std::vector<std::string>{"I108=120"});
+  // Emptied and committed: the field shows the scale taken.
+  edit->selectAll();
+  QTest::keyClick(edit, Qt::Key_Backspace);
+  EXPECT_EQ(edit->text(), "");
+  QTest::keyClick(edit, Qt::Key_Return);
+  EXPECT_EQ(edit->text(), "96");
+  EXPECT_EQ(w.driver.commands, (std::vector<std::string>{"I108=120", "I108=96"}));
 }
 
 TEST_F(WizardPanelsTest, ButtonsWithoutTheirToolAreDisabled) {

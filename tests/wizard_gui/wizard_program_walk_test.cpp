@@ -11,13 +11,16 @@
 namespace kelvane::app {
 namespace {
 
-using gui::ModalAnswerer;
-using gui::saveShot;
+using kelvane::testing::ModalAnswerer;
+using kelvane::testing::press;
+using kelvane::testing::saveShot;
 
-class WizardProgramWalk : public gui::ProgramFixture {};
+class WizardProgramWalk : public kelvane::testing::ProgramFixture {};
 
 TEST_F(WizardProgramWalk, DcBrushMotorFromSystemDescriptionToSetupComplete) {
-  ModalAnswerer answerer({"OK", "Yes", "Yes"});
+  ModalAnswerer answerer({{"Select VEXA Device", "", press("OK")},
+                          {"Warning", "Your PLC 30, 31", press("Yes")},
+                          {"System Description", "", press("Yes")}});
   ASSERT_TRUE(window->load(""));
   window->resize(1100, 760);
   window->show();
@@ -28,7 +31,8 @@ TEST_F(WizardProgramWalk, DcBrushMotorFromSystemDescriptionToSetupComplete) {
   auto* next = window->pageFrame()->nextButton();
   for (int guard = 0; guard < 30 && next->isVisible(); ++guard) {
     if (window->wizard().currentPage() == 3) window->findChild<QRadioButton*>("DACRButton_1")->click();
-    if (window->wizard().currentPage() == 20) answerer.add("Yes");  // skip tuning
+    if (window->wizard().currentPage() == 20)
+      answerer.expect("Warning", "SKIP position loop tuning", press("Yes"));
     QTest::mouseClick(next, Qt::LeftButton);
     titles << window->pageFrame()->titleLabel()->text();
     saveShot(window.get(), QString("walk-%1").arg(window->wizard().currentPage(), 2, 10, QChar('0')));

@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "app/dialogs/window_placement.h"
 #include "app/main_window/program_picture.h"
 
 namespace kelvane::app {
@@ -32,13 +33,8 @@ AboutWindow::AboutWindow(const link::ProgramInfo& program, QWidget* parent) : QD
   layout->addWidget(buttons);
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
-  adjustSize();
   // Centred on the screen, as every window of the program.
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    QRect frame = frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    move(frame.topLeft());
-  }
+  centerOnScreen(*this);
 }
 
 }  // namespace kelvane::app

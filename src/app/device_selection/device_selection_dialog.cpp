@@ -9,7 +9,8 @@
 
 namespace kelvane::app {
 
-DeviceSelectionDialog::DeviceSelectionDialog(std::vector<link::DeviceEntry> devices, QWidget* parent)
+DeviceSelectionDialog::DeviceSelectionDialog(std::vector<link::DeviceEntry> devices,
+                                             const std::string& problems, QWidget* parent)
     : QDialog(parent), m_devices(std::move(devices)) {
   setObjectName("VexaSelect");
   setWindowTitle(QString::fromUtf8(link::kSelectDeviceTitle));
@@ -42,6 +43,15 @@ DeviceSelectionDialog::DeviceSelectionDialog(std::vector<link::DeviceEntry> devi
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(prompt);
   layout->addWidget(m_list, 1);
+  if (!problems.empty()) {
+    m_problems = new QLabel(
+        QString::fromUtf8(link::kDeviceFileProblems) + '\n' + QString::fromStdString(problems), this);
+    m_problems->setObjectName("ConfigurationProblems");
+    m_problems->setWordWrap(true);
+    m_problems->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_problems->setStyleSheet(QStringLiteral("#ConfigurationProblems { color: #a00000; }"));
+    layout->addWidget(m_problems);
+  }
   layout->addWidget(buttons);
   resize(520, 260);
 }
@@ -58,7 +68,7 @@ int32_t DeviceSelectionDialog::selectedDevice() const {
 int32_t DeviceSelectionWindow::VexaSelect() {
   auto devices = link::deviceList(m_driver);
   if (devices.empty()) return -1;
-  DeviceSelectionDialog dialog(std::move(devices), m_parent);
+  DeviceSelectionDialog dialog(std::move(devices), link::configurationProblems(m_driver), m_parent);
   return dialog.exec() == QDialog::Accepted ? dialog.selectedDevice() : -1;
 }
 

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
+#include "app/dialogs/message_text.h"
 #include "app/dialogs/window_placement.h"
 
 namespace kelvane::app {
@@ -32,7 +33,7 @@ BusyNotice::BusyNotice(QWidget* parent)
 
 void BusyNotice::present(const QString& title, const QString& text) {
   setWindowTitle(title);
-  m_text->setText(text);
+  m_text->setText(withLineBreaks(text));
   centerOnScreen(*this);
   show();
   raise();

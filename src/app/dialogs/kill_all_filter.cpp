@@ -35,6 +35,7 @@ KillAllFilter* KillAllFilter::install(link::ControllerLink& link) {
 }
 
 bool KillAllFilter::eventFilter(QObject* watched, QEvent* event) {
+  if (watched->property(kHandlesKillAllItself).toBool()) return QObject::eventFilter(watched, event);
   if (event->type() == QEvent::ShortcutOverride) {
     // Claim the key so no shortcut of a window takes it; the key press then comes here.
     if (isCtrlK(*static_cast<QKeyEvent*>(event))) {

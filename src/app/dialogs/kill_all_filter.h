@@ -19,6 +19,8 @@ class KillAllFilter : public QObject {
   static KillAllFilter* installed();
 
   int killsSent() const { return m_killsSent; }
+  // A widget with this property set to true takes Ctrl+K itself (the terminal sends and echoes it).
+  static constexpr const char* kHandlesKillAllItself = "handlesKillAllItself";
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/dialogs/message_text.h"
 #include "app/dialogs/window_placement.h"
 #include "link/dialogs.h"
 
@@ -46,7 +47,7 @@ MessageWindow::MessageWindow(const QString& text, const QString& title, int styl
     iconLabel->setPixmap(QPixmap(resource));
   }
 
-  auto* textLabel = new QLabel(text, this);
+  auto* textLabel = new QLabel(withLineBreaks(text), this);
   textLabel->setObjectName("MessageText");
   textLabel->setWordWrap(true);
   textLabel->setTextFormat(Qt::PlainText);

@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <QPushButton>
 
+#include "app/dialogs/message_text.h"
 #include "app/dialogs/window_placement.h"
 
 namespace kelvane::app {
@@ -26,7 +27,8 @@ TroubleWindow::TroubleWindow(const QString& title, const QString& message, const
   picture->setPixmap(QPixmap(":/icons/exclamation.png"));
   picture->setFixedSize(48, 48);
 
-  auto* messageLabel = new QLabel(message.isEmpty() ? QString(kDesignMessage) : message, this);
+  auto* messageLabel =
+      new QLabel(withLineBreaks(message.isEmpty() ? QString(kDesignMessage) : message), this);
   messageLabel->setObjectName("TroubleMessage");
   messageLabel->setWordWrap(true);
   messageLabel->setTextFormat(Qt::PlainText);
@@ -42,7 +44,7 @@ TroubleWindow::TroubleWindow(const QString& title, const QString& message, const
     auto* button = new QPushButton(QString("&%1").arg(n + 1), this);
     button->setObjectName(QString("ChoiceButton%1").arg(n + 1));
     button->setFixedWidth(40);
-    auto* text = new QLabel(given[n].isEmpty() ? QString(kDesignChoices[n]) : given[n], this);
+    auto* text = new QLabel(withLineBreaks(given[n].isEmpty() ? QString(kDesignChoices[n]) : given[n]), this);
     text->setObjectName(QString("ChoiceText%1").arg(n + 1));
     text->setWordWrap(true);
     text->setTextFormat(Qt::PlainText);

@@ -6,8 +6,8 @@
 
 namespace kelvane::app {
 
-void centerOnScreen(QWidget& window) {
-  window.adjustSize();
+void centerOnScreen(QWidget& window, Fit fit) {
+  if (fit == Fit::ToContents) window.adjustSize();
   QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
   if (screen == nullptr) return;
   QRect frame = window.frameGeometry();

@@ -4,7 +4,10 @@ class QWidget;
 
 namespace kelvane::app {
 
-// Sizes the window to its contents and puts it in the middle of the screen it will appear on.
-void centerOnScreen(QWidget& window);
+enum class Fit { ToContents, KeepSize };
+
+// Puts the window in the middle of the screen it will appear on; first sizes it to its contents unless told
+// to keep its size (a main window sized by the user or by its own layout).
+void centerOnScreen(QWidget& window, Fit fit = Fit::ToContents);
 
 }  // namespace kelvane::app

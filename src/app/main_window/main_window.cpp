@@ -15,10 +15,17 @@
 #include <QVBoxLayout>
 
 #include "app/about/about_window.h"
+#include "app/backup/ivar_window.h"
 #include "app/commissioning/commissioning_actions.h"
+#include "app/plot/gathered_data_plots.h"
+#include "app/backup/motor_backup.h"
+#include "app/backup/motor_choice_window.h"
+#include "app/dialogs/window_placement.h"
+#include "app/help/help_window.h"
 #include "app/commissioning/commissioning_windows.h"
 #include "app/main_window/page_frame.h"
 #include "app/main_window/program_picture.h"
+#include "app/terminal/terminal_page.h"
 #include "app/wizard/wizard_page_binder.h"
 #include "app/tuning/tuning_windows.h"
 #include "app/wizard/wizard_panels.h"
@@ -79,6 +86,11 @@ MainWindow::MainWindow(link::ControllerLink& link, link::Connection& connection,
   m_page->panelHost()->layout()->addWidget(m_panels);
   m_binder = new WizardPageBinder(m_panels, *m_engine, this);
   m_commissioningWindows = new CommissioningWindows(link, setup, m_panels, this);
+  // The plot window's 180 degree correction turns the current motor's phase register, then closes the plot.
+  m_commissioningWindows->plots().window().setPhaseShiftAction([this] {
+    m_commissioning->phaseShiftCorrection();
+    m_commissioningWindows->plots().window().close();
+  });
   m_commissioning = new CommissioningActions(link, setup, m_panels, m_page->titleLabel(), this);
   m_wizardArea = new QWidget(this);
   m_wizardArea->setObjectName("WizardArea");
@@ -115,37 +127,11 @@ MainWindow::~MainWindow() {
 }
 
 QWidget* MainWindow::buildTerminalPage() {
-  m_terminalArea = new QWidget(this);
-  m_terminalArea->setObjectName("TerminalArea");
-  m_terminalText = new QPlainTextEdit(m_terminalArea);
-  m_terminalText->setObjectName("TerminalText");
-  QFont fixed(QStringLiteral("Courier New"));
-  fixed.setStyleHint(QFont::TypeWriter);
-  m_terminalText->setFont(fixed);
-
-  auto* communications = new QPushButton(QStringLiteral("&Communications"), m_terminalArea);
-  communications->setObjectName("CommunicationsButton");
-  connect(communications, &QPushButton::clicked, this,
-          [this] { handle(m_connection.communicationsButton()); });
-  auto* clear = new QPushButton(QStringLiteral("Clear Terminal"), m_terminalArea);
-  clear->setObjectName("ClearTerminalButton");
-  connect(clear, &QPushButton::clicked, this, [this] {
-    m_terminalText->clear();
-    m_terminalText->setFocus();
-    m_terminalText->appendPlainText(QStringLiteral("Terminal window cleared..."));
-  });
-  auto* resume = new QPushButton(QStringLiteral("&Resume Tutor"), m_terminalArea);
-  resume->setObjectName("ResumeTutorButton");
-  connect(resume, &QPushButton::clicked, this, [this] { m_engine->resumeTutor(); });
-
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(communications);
-  buttons->addWidget(clear);
-  buttons->addStretch(1);
-  buttons->addWidget(resume);
-  auto* layout = new QVBoxLayout(m_terminalArea);
-  layout->addWidget(m_terminalText, 1);
-  layout->addLayout(buttons);
+  m_terminal = new TerminalPage(m_link, this);
+  m_terminal->onCommunications([this] { handle(m_connection.communicationsButton()); });
+  m_terminal->onResumeTutor([this] { m_engine->resumeTutor(); });
+  m_terminalArea = m_terminal;
+  m_terminalText = m_terminal->text();
   return m_terminalArea;
 }
 
@@ -175,6 +161,33 @@ void MainWindow::buildMenus() {
     page = 8;
     m_engine->BuildPage(page);
   });
+  MainMenu::bind(m_menu.quickHelp, this, [this] { showQuickHelp(); });
+  // "Go directly to" the velocity loop sensor and the position loop tuning steps of the current motor.
+  for (const int step : {16, 20}) {
+    auto* item = m_menu.goDirectlyTo->findChild<QAction*>(QString("mnuStep%1").arg(step));
+    MainMenu::bind(item, this, [this, step] {
+      int16_t& page = m_setup.PageOfMotor(m_link.CurrentMotor());
+      page = static_cast<int16_t>(step);
+      m_engine->BuildPage(page);
+    });
+  }
+  MainMenu::bind(m_menu.fullManual, this, [this] { showManual(); });
+  auto* motorChoice = new MotorChoiceWindow(this);
+  m_backup =
+      std::make_unique<MotorBackup>(m_link, [motorChoice](int motor) { return motorChoice->choose(motor); });
+  MainMenu::bind(m_menu.saveMotorSettings, this, [this] { m_backup->saveMotorSettings(); });
+  MainMenu::bind(m_menu.saveAllMotorSettings, this, [this] { m_backup->saveAllMotorSettings(); });
+  MainMenu::bind(m_menu.showIVariables, this, [this] {
+    IVariableWindow window(m_link, m_setup, this);
+    window.selectMotor(m_link.CurrentMotor());
+    centerOnScreen(window);
+    window.exec();
+  });
+  MainMenu::bind(m_menu.printIVariables, this, [this] {
+    IVariableWindow window(m_link, m_setup, this);
+    window.selectMotor(m_link.CurrentMotor());
+    window.print_IVar_list();
+  });
 }
 
 void MainWindow::bindPageButtons() {
@@ -182,6 +195,18 @@ void MainWindow::bindPageButtons() {
   connect(m_page->nextButton(), &QPushButton::clicked, this, [this] { m_engine->nextButton(); });
   connect(m_page->prevButton(), &QPushButton::clicked, this, [this] { m_engine->prevButton(); });
   connect(m_page->restartButton(), &QPushButton::clicked, this, [this] { m_engine->restartButton(); });
+  // The page's Help opens the page's own topic (the contents would leave the user to find it).
+  connect(m_page->helpButton(), &QPushButton::clicked, this, &MainWindow::showQuickHelp);
+}
+
+void MainWindow::showQuickHelp() {
+  if (m_help == nullptr) m_help = new HelpWindow(this);
+  m_help->showTopic(m_tabs->currentIndex() == kTerminalTab ? kTerminalHelpTopic : m_engine->helpTopic());
+}
+
+void MainWindow::showManual() {
+  if (m_help == nullptr) m_help = new HelpWindow(this);
+  m_help->showContents();
 }
 
 void MainWindow::showAbout() {
@@ -189,23 +214,21 @@ void MainWindow::showAbout() {
   about.exec();
 }
 
-void MainWindow::centerOnScreen() {
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    QRect frame = frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    move(frame.topLeft());
-  }
-}
-
 bool MainWindow::load(const std::string& commandLine) {
   m_link.dialogs().setDontShowAgain(false);
   m_link.SetCurrentMotor(1);
-  centerOnScreen();
+  centerOnScreen(*this, Fit::KeepSize);
   if (m_connection.startUp(commandLine) == link::Outcome::Exit) {
     m_ended = true;
     return false;
   }
   m_engine->ShowWelcome();
+  return true;
+}
+
+bool MainWindow::loadAndShow(const std::string& commandLine) {
+  if (!load(commandLine)) return false;
+  show();
   return true;
 }
 

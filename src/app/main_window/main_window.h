@@ -20,9 +20,12 @@ class QTabBar;
 
 namespace kelvane::app {
 
+class HelpWindow;
+class MotorBackup;
 class CommissioningActions;
 class CommissioningWindows;
 class PageFrame;
+class TerminalPage;
 class WizardPanels;
 class WizardPageBinder;
 
@@ -39,6 +42,9 @@ class MainWindow : public QMainWindow {
   // Loading: the start-up connection, the motors' records, the title, the welcome text. False when the user
   // chose to end the program.
   bool load(const std::string& commandLine);
+  // Loading, then the window: the selection dialog and the connection questions come up alone, and the
+  // window shows only once the connection is settled (never, when the user chose to end the program).
+  bool loadAndShow(const std::string& commandLine);
 
   // The welcome page's Start: the session start, then the system description screen.
   void startSession();
@@ -55,6 +61,8 @@ class MainWindow : public QMainWindow {
   wizard::WizardEngine& wizard() { return *m_engine; }
   CommissioningActions& commissioning() { return *m_commissioning; }
   QPlainTextEdit* terminalText() const { return m_terminalText; }
+  TerminalPage* terminal() const { return m_terminal; }
+  HelpWindow* helpWindow() const { return m_help; }
   QLabel* backgroundPicture() const { return m_picture; }
 
   // Selects a tab as a click on it does (0..7 motors, 8 Terminal).
@@ -77,8 +85,10 @@ class MainWindow : public QMainWindow {
   void limitMotorTabs(int motors);
   void setTabSilently(int index);
   void handle(link::Outcome outcome);
-  void centerOnScreen();
   void showAbout();
+  // The manual's viewer at the topic of what is shown (the wizard's page, or the Terminal).
+  void showQuickHelp();
+  void showManual();
 
   link::ControllerLink& m_link;
   link::Connection& m_connection;
@@ -98,6 +108,9 @@ class MainWindow : public QMainWindow {
   QWidget* m_wizardArea = nullptr;
   QWidget* m_terminalArea = nullptr;
   QPlainTextEdit* m_terminalText = nullptr;
+  TerminalPage* m_terminal = nullptr;
+  std::unique_ptr<MotorBackup> m_backup;
+  HelpWindow* m_help = nullptr;
   int m_previousTab = 0;
   bool m_started = false;  // the session was started from the welcome page
   bool m_ended = false;

@@ -1,8 +1,10 @@
 // Tab switching and the main window's key rule.
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -10,6 +12,8 @@
 #include "app/main_window/key_policy.h"
 #include "app/main_window/main_window.h"
 #include "app/main_window/page_frame.h"
+#include "app/main_window/paste_filter.h"
+#include "app/terminal/terminal_page.h"
 #include "wizard/motor_setup_check.h"
 
 namespace kelvane::app {
@@ -46,14 +50,11 @@ void MainWindow::tabChanged(int index) {
 void MainWindow::enterTerminal() {
   m_body->setCurrentWidget(m_terminalArea);
   m_picture->hide();
-  if (!m_link.isOpen()) {
-    m_terminalText->clear();
-    m_terminalText->appendPlainText(QStringLiteral("Select 'Communications' to talk to VEXA..."));
-  }
-  m_terminalText->setFocus();
+  m_terminal->entered();
 }
 
 void MainWindow::leaveTerminal() {
+  m_terminal->left();
   m_body->setCurrentWidget(m_wizardArea);
   m_picture->show();
 }
@@ -67,18 +68,29 @@ void MainWindow::limitMotorTabs(int motors) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
-    return QMainWindow::eventFilter(watched, event);
+  const bool keyEvent = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
+  if (!keyEvent && event->type() != QEvent::ContextMenu) return QMainWindow::eventFilter(watched, event);
   auto* widget = qobject_cast<QWidget*>(watched);
   // Only this window's controls follow its rule; dialogs and tool windows have their own.
   if (widget == nullptr || widget->window() != this) return QMainWindow::eventFilter(watched, event);
+  const bool terminal = m_tabs->currentIndex() == kTerminalTab;
+  // A paste is typing: the entries get only what the key rule lets through.
+  if (auto* edit = qobject_cast<QLineEdit*>(watched); edit != nullptr && !terminal) {
+    if (event->type() == QEvent::ContextMenu) {
+      contextMenuObeyingKeyRule(*edit, *static_cast<QContextMenuEvent*>(event));
+      return true;
+    }
+    if (event->type() == QEvent::KeyPress && pasteKeyObeyingKeyRule(*edit, *static_cast<QKeyEvent*>(event)))
+      return true;
+  }
+  if (!keyEvent) return QMainWindow::eventFilter(watched, event);
   const auto* key = static_cast<QKeyEvent*>(event);
   // Ctrl and Alt combinations are commands (kill all, menu keys), not typing.
   if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
     return QMainWindow::eventFilter(watched, event);
   const QString text = key->text();
   const char32_t character = text.isEmpty() ? 0 : text.toUcs4().value(0);
-  if (!keyReachesControls(character, m_tabs->currentIndex() == kTerminalTab)) return true;
+  if (!keyReachesControls(character, terminal)) return true;
   return QMainWindow::eventFilter(watched, event);
 }
 

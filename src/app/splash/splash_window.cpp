@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/dialogs/window_placement.h"
 #include "app/main_window/program_picture.h"
 
 namespace kelvane::app {
@@ -46,12 +47,7 @@ SplashWindow::SplashWindow(const link::ProgramInfo& program, std::function<void(
   bottom->setContentsMargins(12, 0, 12, 0);
   layout->addLayout(bottom);
   layout->setSizeConstraint(QLayout::SetFixedSize);
-  adjustSize();
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    QRect frame = frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    move(frame.topLeft());
-  }
+  centerOnScreen(*this);
 
   m_timer = new QTimer(this);
   m_timer->setSingleShot(true);

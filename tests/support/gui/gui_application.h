@@ -1,11 +1,11 @@
-// The one QApplication of a GUI test program, made on first use.
+// The one QApplication of a GUI test program, made on first use (offscreen under ctest).
 #pragma once
 
 #include <QApplication>
 
-namespace kelvane::app::gui {
+namespace kelvane::testing {
 
-inline QApplication& application() {
+inline QApplication& guiApplication() {
   static int argc = 1;
   static char name[] = "kelvane_gui_test";
   static char* argv[] = {name, nullptr};
@@ -14,4 +14,4 @@ inline QApplication& application() {
   return *app;
 }
 
-}  // namespace kelvane::app::gui
+}  // namespace kelvane::testing

@@ -1,0 +1,56 @@
+// Motor settings backup: the I-variables of chosen motors as the controller's own command text, one item a
+// line ended by CR LF, so the file can be sent back to a controller. Free of widgets: the motor choice window
+// and the file dialog come in as functions and through the dialogs interface.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "link/controller_link.h"
+
+namespace kelvane::app {
+
+inline constexpr const char* kGeneralHeader = "; *** General I-variables ***";
+inline constexpr const char* kSelectAtLeastOne = "You must select at least one motor!";
+inline constexpr const char* kBackupFilter = "Motor Backup Files (*.dat);;All Files(*.*)";
+inline constexpr const char* kSaveMotorSettingsTitle = "Save Motor Settings";
+inline constexpr const char* kSaveAllMotorSettingsTitle = "Save ALL Motor Settings";
+inline constexpr const char* kBackupDefaultName = "Ivar";
+inline constexpr const char* kBackupAllDefaultName = "IVarAll";
+
+// "; *** Motor #2 I-variables ***"
+std::string motorHeader(int motor);
+
+// The motors ticked in the choice window (increasing), or nullopt when it was cancelled.
+using MotorChoice = std::function<std::optional<std::vector<int>>(int currentMotor)>;
+
+struct BackupResult {
+  bool written = false;
+  std::string problem;  // why nothing was written ("" when written or when the user stopped)
+};
+
+class MotorBackup {
+ public:
+  MotorBackup(link::ControllerLink& link, MotorChoice chooseMotors)
+      : m_link(link), m_chooseMotors(std::move(chooseMotors)) {}
+
+  // "Save motor settings...": the choice window, the file dialog, the file.
+  BackupResult saveMotorSettings();
+  // "Save ALL motor settings...": motors 1 to 8.
+  BackupResult saveAllMotorSettings();
+
+  // The file for motors (increasing) at path: written whole or not at all, so a failure half-way leaves an
+  // earlier file at path as it was. The reply format is switched for the file and set back to "I9=2"
+  // afterwards, whatever happened.
+  BackupResult write(const std::vector<int>& motors, const std::string& path);
+
+ private:
+  BackupResult saveWithDialog(const std::vector<int>& motors, const char* title, const char* defaultName);
+
+  link::ControllerLink& m_link;
+  MotorChoice m_chooseMotors;
+};
+
+}  // namespace kelvane::app

@@ -1,0 +1,64 @@
+// The program's real windows on the driver library's built-in simulated controller, for tests that drive them
+// as a technician would: every modal window is answered (modal_answerer.h) by pressing its button. With
+// KELVANE_SHOTS=<folder> each window is also saved there as a PNG to look at.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <memory>
+
+#include "app/device_selection/device_selection_dialog.h"
+#include "app/dialogs/qt_dialogs.h"
+#include "app/dialogs/qt_waiter.h"
+#include "app/main_window/main_window.h"
+#include "gui_application.h"
+#include "link/driver_binding.h"
+#include "modal_answerer.h"
+#include "screenshots.h"
+
+namespace kelvane::testing {
+
+// The main window on the library's built-in simulated controller (no device file: device 0).
+class ProgramFixture : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    qputenv("VEXALINK_DEVICES", "");
+    qputenv("HOME", QDir::tempPath().toUtf8() + "/kelvane-no-home");
+    auto loaded = link::DriverBinding::loadDefault();
+    ASSERT_TRUE(loaded.driver) << loaded.error;
+    s_driver = loaded.driver.release();
+  }
+  static void TearDownTestSuite() {
+    delete s_driver;
+    s_driver = nullptr;
+  }
+
+  ProgramFixture() {
+    guiApplication();
+    link::ProgramInfo info;
+    info.fileDate = "12/12/2026";
+    info.folder = KELVANE_RESOURCES;
+    link::ConnectionHooks hooks;
+    hooks.resetMotorSetup = [this](int motor, bool restart) { setup.ResetMotorSetup(motor, restart); };
+    connection = std::make_unique<link::Connection>(controllerLink, selector, info, hooks);
+    window = std::make_unique<app::MainWindow>(controllerLink, *connection, setup);
+    window->setQuitHandler([this] { ++quits; });
+    selector.setParentWindow(window.get());
+    dialogs.setParentWindow(window.get());
+  }
+  ~ProgramFixture() override { window->endProgram(); }
+
+  static inline link::DriverBinding* s_driver = nullptr;
+  app::QtDialogs dialogs;
+  app::QtWaiter waiter;
+  link::ControllerLink controllerLink{*s_driver, dialogs, waiter};
+  app::DeviceSelectionWindow selector{*s_driver};
+  wizard::MotorSetup setup;
+  std::unique_ptr<link::Connection> connection;
+  std::unique_ptr<app::MainWindow> window;
+  int quits = 0;
+};
+
+}  // namespace kelvane::testing
