@@ -64,7 +64,7 @@ void HelpWindow::search(const QString& query) {
 }
 
 void HelpWindow::present() {
-  if (!isVisible()) centerOnScreen(*this);
+  if (!isVisible()) centerOnScreen(*this, Fit::KeepSize);
   show();
   raise();
   activateWindow();
