@@ -108,9 +108,17 @@ BENCHMARK(BM_BuildPlot)
 
 void BM_WriteCsv(benchmark::State& state) {
   const GatheredData data = record(static_cast<int>(state.range(0)));
+  SilentDialogs dialogs;
+  DriverResponseCalculations calculations(calculationsOfTheDriver());
+  PlotBuilder builder(calculations, dialogs, [] { return std::string("12/12/2026 22:00:00"); });
+  const auto model = builder.build(data, 48);  // the open loop plot: two series against time
+  if (!model) {
+    state.SkipWithError("no plot to save");
+    return;
+  }
   for (auto _ : state) {
     std::ostringstream out;
-    writeGatheredDataCsv(out, data);
+    writePlotCsv(out, model->chart, data.samplePeriodMs());
     benchmark::DoNotOptimize(out.str().size());
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));

@@ -28,6 +28,20 @@ struct CommandContext {
   nlohmann::json results = nlohmann::json::object();
   std::string error;  // why the command did not end with Done
 
+  // A --name value setting of the command as typed, or fallback when it was not given.
+  std::string setting(const std::string& name, const std::string& fallback = {}) const {
+    const auto found = options.settings.find(name);
+    return found == options.settings.end() ? fallback : found->second;
+  }
+
+  // A yes/no setting (yes, no, 1, 0, true, false; absent is no). Anything else clears ok.
+  bool flag(const std::string& name, bool& ok) const {
+    const std::string value = setting(name, "no");
+    if (value == "yes" || value == "1" || value == "true") return true;
+    if (value != "no" && value != "0" && value != "false") ok = false;
+    return false;
+  }
+
   // A step that refused to run: its entries were bad when nothing reached the controller, otherwise the test
   // itself failed.
   ExitStatus refused(ExitStatus otherwise = ExitStatus::TestFailed) const {

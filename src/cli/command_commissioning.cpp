@@ -17,16 +17,6 @@
 namespace kelvane::cli {
 
 namespace {
-std::string textSetting(const CommandContext& context, const std::string& name, const std::string& fallback) {
-  const auto found = context.options.settings.find(name);
-  return found == context.options.settings.end() ? fallback : found->second;
-}
-
-bool yesSetting(const CommandContext& context, const std::string& name) {
-  const std::string value = textSetting(context, name, "no");
-  return value == "yes" || value == "1" || value == "true";
-}
-
 long readIVariable(link::ControllerLink& link, int motor, int suffix) {
   link.SendCommand(link::IVariableName(motor, suffix));
   return std::lround(link.replyValue());
@@ -50,7 +40,7 @@ ExitStatus runCalibrateOffset(CommandContext& context) {
   ConsoleProgressWindow window = progressWindow(context);
   commissioning::OffsetCalibration calibration(link, session, window);
   const std::size_t sentBefore = context.driver.sent().size();
-  if (!calibration.calibrate(motor, textSetting(context, "step", "0.01"), textSetting(context, "limit", "1")))
+  if (!calibration.calibrate(motor, context.setting("step", "0.01"), context.setting("limit", "1")))
     return context.driver.sent().size() == sentBefore ? ExitStatus::BadInput : ExitStatus::TestFailed;
   link.SendCommand("P3");
   const long proposed = std::lround(link.replyValue());
@@ -71,12 +61,12 @@ ExitStatus runSixStep(CommandContext& context) {
   link::ControllerLink& link = *context.link;
   const int motor = context.options.motor;
   commissioning::CommutationWork work;
-  const std::string statePath = textSetting(context, "state", "");
+  const std::string statePath = context.setting("state", "");
   if (!statePath.empty() && !loadCommutationState(statePath, work, context.error))
     return ExitStatus::BadInput;
 
   commissioning::SixStepEntries entries;
-  entries.PhaseTimeTxt = textSetting(context, "step-time", "1000");
+  entries.PhaseTimeTxt = context.setting("step-time", "1000");
   if (context.options.settings.count("magnitude")) {
     entries.magnitudeOption = 5;  // user defined
     entries.MagText = context.options.settings.at("magnitude");
@@ -121,7 +111,7 @@ ExitStatus runCommutationSize(CommandContext& context) {
   link::ControllerLink& link = *context.link;
   const int motor = context.options.motor;
   commissioning::CommutationWork work;
-  const std::string statePath = textSetting(context, "state", "");
+  const std::string statePath = context.setting("state", "");
   if (statePath.empty()) {
     context.error = "--state FILE must name the file a six-step run wrote";
     return ExitStatus::BadInput;
@@ -132,11 +122,16 @@ ExitStatus runCommutationSize(CommandContext& context) {
     return ExitStatus::BadInput;
   }
   commissioning::CommutationSizeEntries entries;
-  entries.linear = yesSetting(context, "linear");
-  entries.UnitsPerCommText = textSetting(context, "units-per-pole-pair", "");
-  entries.CtsPerUnitText = textSetting(context, "counts-per-unit", "");
-  entries.CtsPerRevText = textSetting(context, "counts-per-rev", "");
-  const std::string poles = textSetting(context, "poles", "auto");
+  bool ok = true;
+  entries.linear = context.flag("linear", ok);
+  if (!ok) {
+    context.error = "--linear takes yes or no";
+    return ExitStatus::BadInput;
+  }
+  entries.UnitsPerCommText = context.setting("units-per-pole-pair", "");
+  entries.CtsPerUnitText = context.setting("counts-per-unit", "");
+  entries.CtsPerRevText = context.setting("counts-per-rev", "");
+  const std::string poles = context.setting("poles", "auto");
   entries.autoDetectPoles = poles == "auto";
   if (!entries.autoDetectPoles) {
     const int index = poles == "2" ? 0 : poles == "4" ? 1 : poles == "6" ? 2 : poles == "8" ? 3 : 4;
@@ -171,7 +166,7 @@ ExitStatus runPhase(CommandContext& context) {
   const std::size_t sentBefore = context.driver.sent().size();
   commissioning::MotorPhasing phasing(link);
   const bool phased =
-      phasing.phase(motor, {textSetting(context, "current", "10"), textSetting(context, "time", "5")},
+      phasing.phase(motor, {context.setting("current", "10"), context.setting("time", "5")},
                     ix72 == 85 || ix72 == 171 ? static_cast<int32_t>(ix72) : commissioning::kUnset);
   context.results["ix72"] = ix72;
   context.results["phased"] = phased;

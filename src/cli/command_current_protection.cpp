@@ -10,10 +10,7 @@
 namespace kelvane::cli {
 
 ExitStatus runCurrentProtection(CommandContext& context) {
-  auto text = [&context](const char* name) {
-    const auto found = context.options.settings.find(name);
-    return found == context.options.settings.end() ? std::string() : found->second;
-  };
+  auto text = [&context](const char* name) { return context.setting(name); };
   link::ControllerLink& link = *context.link;
   const int motor = context.options.motor;
   // An induction motor's magnetizing current takes its share of the limits.

@@ -18,11 +18,6 @@
 namespace kelvane::cli {
 
 namespace {
-std::string textSetting(const CommandContext& context, const std::string& name, const std::string& fallback) {
-  const auto found = context.options.settings.find(name);
-  return found == context.options.settings.end() ? fallback : found->second;
-}
-
 // The shared record, uploaded through the driver and analysed as the plot window would draw it.
 class ConsolePlotter : public commissioning::GatherPlotter {
  public:
@@ -73,9 +68,8 @@ ExitStatus runOpenLoop(CommandContext& context) {
   commissioning::OpenLoopTest test(*context.link, plotter);
   commissioning::OpenLoopMotor motor;
   motor.motor = context.options.motor;
-  const commissioning::OpenLoopEntries entries{textSetting(context, "repetitions", "1"),
-                                               textSetting(context, "time", "500"),
-                                               textSetting(context, "magnitude", "5")};
+  const commissioning::OpenLoopEntries entries{
+      context.setting("repetitions", "1"), context.setting("time", "500"), context.setting("magnitude", "5")};
   using Outcome = commissioning::OpenLoopTest::Outcome;
   const Outcome outcome = test.run(motor, entries);
   context.results["outcome"] = outcomeName(outcome);
@@ -117,7 +111,7 @@ ExitStatus runOpenLoop(CommandContext& context) {
 }
 
 ExitStatus runInvertDecode(CommandContext& context) {
-  const std::string text = textSetting(context, "channel", "");
+  const std::string text = context.setting("channel", "");
   int channel = 0;
   try {
     std::size_t used = 0;

@@ -15,19 +15,6 @@
 namespace kelvane::cli {
 
 namespace {
-std::string textSetting(const CommandContext& context, const std::string& name, const std::string& fallback) {
-  const auto found = context.options.settings.find(name);
-  return found == context.options.settings.end() ? fallback : found->second;
-}
-
-// yes/no settings; anything else is refused by the caller through ok.
-bool flagSetting(const CommandContext& context, const std::string& name, bool& ok) {
-  const std::string value = textSetting(context, name, "no");
-  if (value == "yes" || value == "1" || value == "true") return true;
-  if (value != "no" && value != "0" && value != "false") ok = false;
-  return false;
-}
-
 nlohmann::json gainColumn(const tuning::GainColumn& column) {
   nlohmann::json gains = nlohmann::json::object();
   for (std::size_t row = 0; row < column.size(); ++row)
@@ -52,24 +39,24 @@ ExitStatus runAutotune(CommandContext& context) {
   tuning::AutoTuning tuning(link, reader, data);
   tuning::AutoTuneFields& fields = tuning.fields();
   bool flagsOk = true;
-  const std::string mode = textSetting(context, "mode", "velocity");
+  const std::string mode = context.setting("mode", "velocity");
   if (mode != "torque" && mode != "velocity") {
     context.error = "--mode must be torque or velocity";
     return ExitStatus::BadInput;
   }
   fields.mode = mode == "torque" ? tuning::AmplifierMode::Torque : tuning::AmplifierMode::Velocity;
-  fields.bandwidth = textSetting(context, "bandwidth", fields.bandwidth);
-  fields.damping = textSetting(context, "damping", fields.damping);
-  fields.autoBandwidth = flagSetting(context, "auto-bandwidth", flagsOk);
-  fields.autoSamplePeriod = flagSetting(context, "auto-sample-period", flagsOk);
-  fields.lowPass = flagSetting(context, "low-pass", flagsOk);
-  fields.velocityFeedForward = flagSetting(context, "velocity-ff", flagsOk);
-  fields.accelFeedForward = flagSetting(context, "acceleration-ff", flagsOk);
-  fields.noJog = flagSetting(context, "no-jog", flagsOk);
-  fields.positiveOnly = flagSetting(context, "positive-only", flagsOk);
-  fields.negativeOnly = flagSetting(context, "negative-only", flagsOk);
-  const bool apply = flagSetting(context, "apply", flagsOk);
-  const std::string integral = textSetting(context, "integral", "none");
+  fields.bandwidth = context.setting("bandwidth", fields.bandwidth);
+  fields.damping = context.setting("damping", fields.damping);
+  fields.autoBandwidth = context.flag("auto-bandwidth", flagsOk);
+  fields.autoSamplePeriod = context.flag("auto-sample-period", flagsOk);
+  fields.lowPass = context.flag("low-pass", flagsOk);
+  fields.velocityFeedForward = context.flag("velocity-ff", flagsOk);
+  fields.accelFeedForward = context.flag("acceleration-ff", flagsOk);
+  fields.noJog = context.flag("no-jog", flagsOk);
+  fields.positiveOnly = context.flag("positive-only", flagsOk);
+  fields.negativeOnly = context.flag("negative-only", flagsOk);
+  const bool apply = context.flag("apply", flagsOk);
+  const std::string integral = context.setting("integral", "none");
   if (!flagsOk || (integral != "none" && integral != "soft" && integral != "hard")) {
     context.error = "yes/no settings take yes or no; --integral takes none, soft or hard";
     return ExitStatus::BadInput;
@@ -77,11 +64,11 @@ ExitStatus runAutotune(CommandContext& context) {
   fields.integral = integral == "hard"   ? tuning::IntegralAction::Hard
                     : integral == "soft" ? tuning::IntegralAction::Soft
                                          : tuning::IntegralAction::None;
-  fields.magnitude = textSetting(context, "magnitude", fields.magnitude);
-  fields.dwellTime = textSetting(context, "excitation-time", fields.dwellTime);
-  fields.minTravel = textSetting(context, "min-travel", fields.minTravel);
-  fields.maxTravel = textSetting(context, "max-travel", fields.maxTravel);
-  fields.iterations = textSetting(context, "iterations", fields.iterations);
+  fields.magnitude = context.setting("magnitude", fields.magnitude);
+  fields.dwellTime = context.setting("excitation-time", fields.dwellTime);
+  fields.minTravel = context.setting("min-travel", fields.minTravel);
+  fields.maxTravel = context.setting("max-travel", fields.maxTravel);
+  fields.iterations = context.setting("iterations", fields.iterations);
 
   std::optional<tuning::RecommendedGains> recommended;
   tuning.showResults = [&](const tuning::RecommendedGains& gains) { recommended = gains; };
@@ -123,7 +110,7 @@ ExitStatus runMove(CommandContext& context, bool parabolic) {
   std::optional<int32_t> plottedKind;
   window.plot = [&](int32_t kind) { plottedKind = kind; };
   bool ok = true;
-  const bool oneDirection = flagSetting(context, "one-direction", ok);
+  const bool oneDirection = context.flag("one-direction", ok);
   if (!ok) {
     context.error = "--one-direction takes yes or no";
     return ExitStatus::BadInput;

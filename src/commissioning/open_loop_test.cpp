@@ -24,14 +24,7 @@ constexpr double kOutputScale = 1.0 / 256.0;  // the gathered output word is the
 
 // A typed whole number; text that is not one reads as 0, which every range refuses.
 int entryValue(const std::string& text) {
-  const std::string point = link::PointDecimal(text);
-  const char* first = point.data();
-  const char* last = first + point.size();
-  while (first != last && *first == ' ') ++first;
-  while (last != first && last[-1] == ' ') --last;
-  double value = 0.0;
-  const auto [end, error] = std::from_chars(first, last, value);
-  if (error != std::errc() || end != last || !std::isfinite(value)) return 0;
+  const double value = link::TypedNumber(text).value_or(0.0);
   return static_cast<int>(std::clamp(std::trunc(value), -1e9, 1e9));
 }
 

@@ -1,6 +1,8 @@
 #include "link/command_text.h"
 
 #include <cctype>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -93,6 +95,18 @@ double ReplyNumber(std::string_view text) {
   }
   const std::string number(text.substr(start, i - start));
   return std::strtod(number.c_str(), nullptr);
+}
+
+std::optional<double> TypedNumber(std::string_view text) {
+  const std::string point = PointDecimal(text);
+  const char* first = point.data();
+  const char* last = first + point.size();
+  while (first != last && *first == ' ') ++first;
+  while (last != first && last[-1] == ' ') --last;
+  double value = 0.0;
+  const auto [end, error] = std::from_chars(first, last, value);
+  if (first == last || error != std::errc() || end != last || !std::isfinite(value)) return std::nullopt;
+  return value;
 }
 
 }  // namespace kelvane::link

@@ -3,6 +3,7 @@
 // addresses, and the decimal-separator and number conversions the program applies to what it sends and reads.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,9 @@ std::string HexAddress(uint32_t value);
 std::string FirstLineOf(std::string_view text);
 // Replaces the first "," by "." (a number typed with a decimal comma, before it is sent).
 std::string PointDecimal(std::string_view text);
+// A number as a technician types it into an entry: a decimal comma reads as a point, blanks around it are
+// ignored. std::nullopt when the text is not one finite number.
+std::optional<double> TypedNumber(std::string_view text);
 // Replaces the first "." by ",".
 std::string CommaDecimal(std::string_view text);
 // The leading decimal number of a reply: leading blanks skipped, optional sign, digits with an optional

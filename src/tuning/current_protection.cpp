@@ -23,15 +23,7 @@ constexpr double kCautiousTimeS = 50.0;        // [s]
 
 // A typed number, a decimal comma read as a point; text that is not a number reads as 0.
 double entryValue(const std::string& text) {
-  const std::string point = link::PointDecimal(text);
-  const char* first = point.data();
-  const char* last = first + point.size();
-  while (first != last && *first == ' ') ++first;
-  while (last != first && last[-1] == ' ') --last;
-  double value = 0.0;
-  const auto [end, error] = std::from_chars(first, last, value);
-  if (error != std::errc() || end != last || !std::isfinite(value)) return 0.0;
-  return value;
+  return link::TypedNumber(text).value_or(0.0);
 }
 
 // Whole numbers round half to even, as the program has always rounded them.

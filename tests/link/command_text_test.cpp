@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -91,6 +92,18 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{".5", 0.5}, NumberCase{"12abc", 12}, NumberCase{"1e3\r", 1000},
                       NumberCase{"1e", 1}, NumberCase{"2.5E-1", 0.25}, NumberCase{"8388607", 8388607},
                       NumberCase{"1\r2\r", 1}, NumberCase{"I130=5", 0}));
+
+TEST(TypedNumber, ReadsWhatATechnicianTypesAndNothingElse) {
+  struct Case {
+    const char* typed;
+    std::optional<double> value;
+  };
+  for (const Case& c : {Case{"12,5", 12.5}, Case{" 7 ", 7.0}, Case{"-0.02", -0.02}, Case{"1e3", 1000.0},
+                        Case{"", std::nullopt}, Case{"  ", std::nullopt}, Case{"abc", std::nullopt},
+                        Case{"5x", std::nullopt}, Case{"1e400", std::nullopt}, Case{"1 2", std::nullopt}}) {
+    EXPECT_EQ(TypedNumber(c.typed), c.value) << '"' << c.typed << '"';
+  }
+}
 
 }  // namespace
 }  // namespace kelvane::link
