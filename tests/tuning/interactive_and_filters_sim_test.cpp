@@ -84,13 +84,14 @@ TEST_F(InteractiveOnSimulator, OriginalGainsComeBackExactly) {
 }
 
 // Largest swing of the actual position about its own 11 ms running mean during the hold of a step: the
-// ringing at the 90 Hz resonance.
+// ringing at the 90 Hz resonance. The out-and-back step turns back near the middle of the record, and where
+// exactly depends on when gathering began; the hold is measured well clear of that edge.
 double ringing(const commissioning::GatheredData& d) {
   const auto& p = d.source(2).scaled;
   const size_t n = static_cast<size_t>(d.sampleCount);
   const size_t window = std::max<size_t>(1, static_cast<size_t>(11.1 / d.samplePeriodMs()));
   double worst = 0;
-  for (size_t k = n / 10; k + window < n / 2; ++k) {
+  for (size_t k = n / 10; k + window < 4 * n / 10; ++k) {
     double mean = 0;
     for (size_t j = k; j < k + window; ++j) mean += p[j];
     mean /= double(window);
@@ -132,7 +133,10 @@ TEST_F(InteractiveOnSimulator, NotchAtTheResonanceRemovesTheRinging) {
   const double after = stepRinging();
   EXPECT_GT(before, 4.0);
   EXPECT_LT(filtered, 0.3 * before);
-  EXPECT_GT(after, 0.6 * before);
+  // Without the notch the resonance is back. Its size at the moment of the step depends on how long the
+  // undamped mode has been growing since the filter went, so only its return is checked, not its size.
+  EXPECT_GT(after, 4.0);
+  EXPECT_GT(after, 3 * filtered);
   dialogs.expectAllAnswered();
 }
 
