@@ -17,11 +17,11 @@
 
 #include "app/plot/gathered_data_plots.h"
 #include "app/tuning/interactive_tuning_window.h"
+#include "commissioning/gathered_data_driver.h"
 #include "link/controller_link.h"
 #include "link/driver_binding.h"
 #include "scripted_dialogs.h"
 #include "tuning/auto_tuning.h"
-#include "tuning/link_gather.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ void BM_AutoTuningRun(benchmark::State& state) {
   link.SetDeviceNumber(kFreeRunningDevice);
   link.SetCurrentMotor(2);
   commissioning::GatheredData data;
-  tuning::LinkGatherReader reader(link);
+  commissioning::DriverGatherReader reader(link);
   for (auto _ : state) {
     tuning::AutoTuning tuning(link, reader, data);
     auto& f = tuning.fields();

@@ -38,7 +38,7 @@ TEST_F(InteractiveOnSimulator, StepAndParabolicShowTheirPlotsWithStatistics) {
   EXPECT_NEAR(data.source(2).scaled.back() - data.source(2).scaled.front(), 4000, 40);
   // The step's statistics, as the plot shows them.
   window.doStep();
-  tuning::LinkResponseCalculations calculations(link);
+  commissioning::DriverResponseCalculations calculations(link.driver());
   const auto model = commissioning::PlotBuilder(calculations, dialogs).build(data, 1);
   ASSERT_TRUE(model.has_value());
   ASSERT_FALSE(model->statistics.empty());

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "commissioning/gathered_data.h"
+#include "commissioning/gathered_data_driver.h"
 #include "link/controller_link.h"
 #include "link/driver_binding.h"
 #include "link/waiter.h"
 #include "scripted_dialogs.h"
-#include "tuning/link_gather.h"
 
 namespace kelvane::testing {
 
@@ -94,7 +94,7 @@ class SimDriverTest : public ::testing::Test {
   SimWaiter waiter;
   link::ControllerLink link{*s_driver, dialogs, waiter};
   commissioning::GatheredData data;
-  tuning::LinkGatherReader reader{link};
+  commissioning::DriverGatherReader reader{link};
 };
 
 // What a step of the closed loop did, from its gathered commanded and actual positions.

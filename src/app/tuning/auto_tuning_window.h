@@ -7,8 +7,8 @@
 #include <array>
 #include <functional>
 
+#include "commissioning/gathered_data_driver.h"
 #include "tuning/auto_tuning.h"
-#include "tuning/link_gather.h"
 
 class QCheckBox;
 class QLabel;
@@ -47,7 +47,7 @@ class AutoTuningWindow : public QDialog {
   void logRun(int iteration, const tuning::RunOutcome& outcome);
 
   link::ControllerLink& m_link;
-  tuning::LinkGatherReader m_reader;
+  commissioning::DriverGatherReader m_reader;
   tuning::AutoTuning m_core;
   std::array<QRadioButton*, 2> m_loopType{};
   QLineEdit* m_bandwidth = nullptr;

@@ -6,8 +6,8 @@
 #include <QDialog>
 #include <array>
 
+#include "commissioning/gathered_data_driver.h"
 #include "tuning/interactive_tuning.h"
-#include "tuning/link_gather.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -39,7 +39,7 @@ class InteractiveTuningWindow : public QDialog {
   void move(bool parabolic);
 
   link::ControllerLink& m_link;
-  tuning::LinkGatherReader m_reader;
+  commissioning::DriverGatherReader m_reader;
   tuning::InteractiveTuning m_core;
   std::array<QLabel*, tuning::kGridFields> m_labels{};
   std::array<QLineEdit*, tuning::kGridFields> m_grid{};
