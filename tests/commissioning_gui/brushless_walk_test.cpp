@@ -34,16 +34,8 @@ class BrushlessWalk : public kelvane::testing::ProgramFixture {
  protected:
   // Device 0 runs the brushless plant ten times faster than real time (read once per process).
   static void SetUpTestSuite() {
-    const QString devices = QDir::temp().filePath(QStringLiteral("kelvane-commissioning-walk-devices.conf"));
-    QFile file(devices);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(QByteArray("0 sim speed=10 plant=") + KELVANE_PLANTS + "/brushless_rotary.json\n");
-    file.close();
-    qputenv("VEXALINK_DEVICES", devices.toUtf8());
-    qputenv("HOME", QDir::tempPath().toUtf8() + "/kelvane-no-home");
-    auto loaded = link::DriverBinding::loadDefault();
-    ASSERT_TRUE(loaded.driver) << loaded.error;
-    s_driver = loaded.driver.release();
+    loadDriverWithDevice(QStringLiteral("kelvane-commissioning-walk-devices.conf"),
+                         QByteArray("0 sim speed=10 plant=") + KELVANE_PLANTS + "/brushless_rotary.json");
   }
 
   template <typename T>

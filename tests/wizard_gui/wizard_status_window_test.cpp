@@ -26,16 +26,8 @@ class WizardStatusWindow : public kelvane::testing::ProgramFixture {
  protected:
   // Device 0 is the plant with switches (read once per process, before the library's first call).
   static void SetUpTestSuite() {
-    const QString devices = QDir::temp().filePath(QStringLiteral("kelvane-wizard-status-devices.conf"));
-    QFile file(devices);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(QByteArray("0 sim plant=") + KELVANE_WIZARD_PLANTS + "/homing_flags.json\n");
-    file.close();
-    qputenv("VEXALINK_DEVICES", devices.toUtf8());
-    qputenv("HOME", QDir::tempPath().toUtf8() + "/kelvane-no-home");
-    auto loaded = link::DriverBinding::loadDefault();
-    ASSERT_TRUE(loaded.driver) << loaded.error;
-    s_driver = loaded.driver.release();
+    loadDriverWithDevice(QStringLiteral("kelvane-wizard-status-devices.conf"),
+                         QByteArray("0 sim plant=") + KELVANE_WIZARD_PLANTS + "/homing_flags.json");
   }
 
   template <typename T>

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <memory>
 
 #include "app/device_selection/device_selection_dialog.h"
@@ -23,12 +24,24 @@ namespace kelvane::testing {
 // The main window on the library's built-in simulated controller (no device file: device 0).
 class ProgramFixture : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    qputenv("VEXALINK_DEVICES", "");
+  static void SetUpTestSuite() { loadDriver(""); }
+  // Loads the driver library once for the suite, with VEXALINK_DEVICES naming devicesFile ("" for none: the
+  // built-in simulated controller). The library reads its device list once per process, at its first call.
+  static void loadDriver(const QByteArray& devicesFile) {
+    qputenv("VEXALINK_DEVICES", devicesFile);
     qputenv("HOME", QDir::tempPath().toUtf8() + "/kelvane-no-home");
     auto loaded = link::DriverBinding::loadDefault();
     ASSERT_TRUE(loaded.driver) << loaded.error;
     s_driver = loaded.driver.release();
+  }
+  // Writes a device file of one line into the temporary folder and loads the driver on it.
+  static void loadDriverWithDevice(const QString& fileName, const QByteArray& deviceLine) {
+    const QString devices = QDir::temp().filePath(fileName);
+    QFile file(devices);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(deviceLine + "\n");
+    file.close();
+    loadDriver(devices.toUtf8());
   }
   static void TearDownTestSuite() {
     delete s_driver;
