@@ -5,6 +5,8 @@
 #include <mutex>
 #include <thread>
 
+#include "fair_mutex.h"
+
 namespace kelvane::sim {
 
 namespace {
@@ -17,15 +19,18 @@ constexpr auto kTick = 1ms;
 // Behind by more than this (the process was stopped, the machine was busy, the servo cycles cost more than
 // real time allows) the clock re-bases instead of sprinting through the missed cycles.
 constexpr auto kMaxLag = 50ms;
-// The clock thread lets go of the controller at least this often, and at once between two servo cycles or two
-// PLCs when a command is waiting.
+// The clock thread lets go of the controller at least this often, and between two servo cycles or two PLCs
+// when a command is waiting, once it has had its minimum share.
 constexpr auto kMaxHold = 1ms;
-// Of each hold, background PLC scans get at most this much; the servo cycles come first.
+// However hard the hosts poll, the servo cycles that are due get this much of each hold: as on the
+// controller, the servo clock is not held up by its hosts.
+constexpr auto kMinServoShare = 300us;
+// Of each hold, background PLC scans get at most this much, and only while no command waits.
 constexpr auto kPlcShare = 400us;
-// How long the clock thread steps aside for waiting commands before it takes the controller again.
-constexpr auto kStepAside = 200us;
-// Free-running: cycles per hold of the lock, small enough that commands get in between.
+// Free-running: cycles per hold of the lock, small enough that commands get in between, and the cycles run
+// whoever waits.
 constexpr std::int64_t kFreeRunChunk = 200;
+constexpr std::int64_t kFreeRunMinChunk = 50;
 
 class SteadyClock : public RuntimeClock {
  public:
@@ -62,13 +67,9 @@ struct Runtime::Impl {
   Impl(ControllerConfig config, double speedFactor, std::unique_ptr<RuntimeClock> c)
       : controller(std::move(config)), speed(speedFactor), clock(std::move(c)) {}
 
-  // Takes the controller; the clock thread steps aside for a caller that waits here.
-  std::unique_lock<std::mutex> hold() {
-    waiting.fetch_add(1);
-    std::unique_lock lock(mutex);
-    waiting.fetch_sub(1);
-    return lock;
-  }
+  // Takes the controller in turn; the clock thread steps aside for a caller that waits here.
+  std::unique_lock<FairMutex> hold() { return std::unique_lock(mutex); }
+  int waiting() const { return mutex.waiting(); }
 
   Reply execute(std::string_view line, const void* host) {
     auto lock = hold();
@@ -99,11 +100,10 @@ struct Runtime::Impl {
            controller.cycles();
   }
 
-  void stepAside(std::unique_lock<std::mutex>& lock) {
-    if (waiting.load() == 0) return;
+  // The mutex is handed over in turn: whoever waits now runs before the clock has it back.
+  void stepAside(std::unique_lock<FairMutex>& lock) {
+    if (waiting() == 0) return;
     lock.unlock();
-    const auto until = std::chrono::steady_clock::now() + kStepAside;
-    while (waiting.load() > 0 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
     lock.lock();
   }
 
@@ -135,15 +135,17 @@ struct Runtime::Impl {
         return;
       }
       if (due <= 0) return;
+      const TimePoint servoEnd = holdStart + kMinServoShare;
       const TimePoint plcEnd = holdStart + kPlcShare;
       const TimePoint holdEnd = holdStart + kMaxHold;
-      const auto plcMayRun = [&] { return waiting.load() == 0 && clock->now() < plcEnd; };
+      const auto plcMayRun = [&] { return waiting() == 0 && clock->now() < plcEnd; };
       while (due > 0) {
         controller.servoCycle();
         --due;
         if (plcMayRun()) controller.backgroundScan(plcMayRun);
         if (controller.servoPeriodMs() != basePeriodMs) break;
-        if (waiting.load() > 0 || clock->now() >= holdEnd) break;
+        const TimePoint now = clock->now();
+        if (now >= holdEnd || (waiting() > 0 && now >= servoEnd)) break;
       }
       stepAside(lock);
     }
@@ -151,19 +153,19 @@ struct Runtime::Impl {
 
   void freeRun() {
     while (!stop.load()) {
-      auto lock = std::unique_lock(mutex);
-      for (std::int64_t k = 0; k < kFreeRunChunk && waiting.load() == 0; ++k) controller.advance(1);
-      stepAside(lock);
-      lock.unlock();
-      std::this_thread::yield();
+      auto lock = hold();
+      for (std::int64_t k = 0; k < kFreeRunChunk; ++k) {
+        if (k >= kFreeRunMinChunk && waiting() > 0) break;
+        controller.advance(1);
+      }
+      lock.unlock();  // in turn: a waiting command runs before the next chunk
     }
   }
 
   Controller controller;
   double speed;
   std::unique_ptr<RuntimeClock> clock;
-  std::mutex mutex;
-  std::atomic<int> waiting{0};
+  FairMutex mutex;
   std::atomic<bool> stop{false};
   TimePoint base;
   std::int64_t baseCycles = 0;

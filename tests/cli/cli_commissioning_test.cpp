@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 
 #include "cli_process.h"
 #include "support/sim_process.h"
@@ -27,12 +28,18 @@ class SimulatedBench {
   json run(std::vector<std::string> arguments, int expectedStatus = 0, int interruptAfterMs = 0) {
     arguments.push_back("--json");
     const CliRun run = runCliProcess(arguments, m_devices, {}, interruptAfterMs);
-    EXPECT_EQ(run.exitStatus, expectedStatus) << arguments.front() << "\n" << run.out << run.err;
+    // Each step of a script builds on the one before: a step that ended otherwise ends the test here.
+    if (run.exitStatus != expectedStatus) {
+      ADD_FAILURE() << arguments.front() << " ended with " << run.exitStatus << ", not " << expectedStatus
+                    << "\n"
+                    << run.out << run.err;
+      throw std::runtime_error(arguments.front() + " failed");
+    }
     try {
       return json::parse(run.out);
     } catch (const json::exception&) {
       ADD_FAILURE() << "not JSON: " << run.out << run.err;
-      return json::object();
+      throw;
     }
   }
   // The first reply line of a command, as a number.

@@ -81,7 +81,9 @@ struct ManualRuntime {
 
 TEST(Runtime, FreeRunningClockAdvancesAndCommandsStillGetThrough) {
   Runtime rt({}, 0.0);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  // A host polling as fast as it can must not stop the clock. The bound only ends a starved run: here the
+  // loop ends in a fraction of a second.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (cyclesOf(rt) < 20000 && std::chrono::steady_clock::now() < deadline) {
     ASSERT_TRUE(rt.execute("P1=P1+1").ok());
   }

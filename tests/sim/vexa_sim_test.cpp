@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -32,8 +33,12 @@ class VexaSimProcess {
   explicit VexaSimProcess(const std::vector<std::string>& args) {
     int out[2];
     if (::pipe(out) != 0) return;
+    const pid_t parent = ::getpid();
     m_pid = ::fork();
     if (m_pid == 0) {
+      // Goes with the test however it ends, so it cannot hold ctest's pipe open.
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (::getppid() != parent) ::_exit(127);
       ::dup2(out[1], STDOUT_FILENO);
       ::close(out[0]);
       std::vector<char*> argv{const_cast<char*>(VEXA_SIM_BINARY)};

@@ -2,33 +2,38 @@
 
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <stdexcept>
 
-extern char** environ;
-
 namespace kelvane::driver::testing {
 
 SimProcess::SimProcess(const std::vector<std::string>& options) {
-  int out[2];
-  if (::pipe(out) != 0) throw std::runtime_error("pipe");
-  posix_spawn_file_actions_t actions;
-  ::posix_spawn_file_actions_init(&actions);
-  ::posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  ::posix_spawn_file_actions_addclose(&actions, out[0]);
   std::vector<std::string> args{VEXA_SIM_PATH};
   args.insert(args.end(), options.begin(), options.end());
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  const int rc = ::posix_spawn(&m_pid, VEXA_SIM_PATH, &actions, nullptr, argv.data(), environ);
-  ::posix_spawn_file_actions_destroy(&actions);
+  int out[2];
+  if (::pipe(out) != 0) throw std::runtime_error("pipe");
+  const pid_t parent = ::getpid();
+  m_pid = ::fork();
+  if (m_pid == 0) {
+    // The simulator goes with the test, however the test ends: one left behind would keep the test's stderr
+    // (and so ctest's pipe) open until ctest's time-out.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(127);
+    ::dup2(out[1], STDOUT_FILENO);
+    ::close(out[0]);
+    ::close(out[1]);
+    ::execv(VEXA_SIM_PATH, argv.data());
+    ::_exit(127);
+  }
   ::close(out[1]);
-  if (rc != 0) {
+  if (m_pid < 0) {
     ::close(out[0]);
     m_pid = -1;
     throw std::runtime_error("cannot start vexa-sim");
