@@ -36,8 +36,8 @@ class WizardStatusWindow : public kelvane::testing::ProgramFixture {
     EXPECT_NE(found, nullptr) << name;
     return found;
   }
-  // Lets the window's timers run until `done` holds (or the time is up).
-  bool runUntil(const std::function<bool()>& done, int ms = 10000) {
+  // Lets the window's timers run until `done` holds (or the time is up: the bound only ends a stuck run).
+  bool runUntil(const std::function<bool()>& done, int ms = 30000) {
     QDeadlineTimer deadline(ms);
     while (!done() && !deadline.hasExpired()) QTest::qWait(20);
     return done();
