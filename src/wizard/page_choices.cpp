@@ -163,10 +163,10 @@ void WizardEngine::selectEncoder(int option) {
   MotorSetupRecord& r = record();
   const int m = currentMotor();
   const int channel = option + 1;
-  const int page = currentPage();
+  const FeedbackLoop loop = currentLoop();
   m_controls.encoderOption = option;
   r.PickedChannel = static_cast<int16_t>(channel);
-  if (page == 5) {
+  if (loop == FeedbackLoop::Commutation) {
     const std::string assignment = link::IVariableName(m, 83) + "=" + hex(commutationEncoderAddress(channel));
     m_controls.LblEnc = " " + assignment;
     r.CommChannel = static_cast<int16_t>(channel);
@@ -176,8 +176,8 @@ void WizardEngine::selectEncoder(int option) {
       m_link.SendCommand(decode);
       m_controls.lblcomdcd = decode + "=" + link::FirstLineOf(m_link.ResponseBuffer());
     }
-  } else if (page == 12 || page == 13 || page == 17 || page == 18) {
-    const bool position = page <= 13;
+  } else if (loop == FeedbackLoop::Position || loop == FeedbackLoop::Velocity) {
+    const bool position = loop == FeedbackLoop::Position;
     const std::string assignment =
         link::IVariableName(m, position ? 3 : 4) + "=" + hex(conversionTableAddress(channel));
     m_controls.LblEnc = "  " + assignment;
@@ -189,20 +189,19 @@ void WizardEngine::selectEncoder(int option) {
 
 void WizardEngine::selectQuadrature(int option) {
   MotorSetupRecord& r = record();
-  const int page = currentPage();
+  const FeedbackLoop loop = currentLoop();
   m_controls.quadOption = option;
   if (!open()) {
     changed();
     return;
   }
-  const int channel = page == 5 ? r.CommChannel : page == 19 ? r.VelocityChannel : r.PositionChannel;
-  const std::string name = link::EncoderDecodeVariable(channel);
+  const std::string name = link::EncoderDecodeVariable(loopChannel(loop));
   int decode = static_cast<int>(query(name));
   if (const auto next = decodeForMultiplication(decode, option % 3)) {
     decode = *next;
     m_link.SendCommand(name + "=" + std::to_string(decode));
   }
-  if (page == 5) {
+  if (loop == FeedbackLoop::Commutation) {
     m_controls.lblcomdcd = name + "=" + std::to_string(decode) + "  ";
     r.StoredDecode = static_cast<float>(decode);
   } else {
@@ -218,9 +217,8 @@ void WizardEngine::editLoopScale(const std::string& text) {
 
 void WizardEngine::commitLoopScale() {
   const auto [entry, value] = loopScaleEntry(m_controls.txtLoopScale);
-  const int page = currentPage();
   if (entry != m_loopScaleText && open()) {
-    const int suffix = (page == 17 || page == 18) ? 9 : 8;
+    const int suffix = currentLoop() == FeedbackLoop::Velocity ? 9 : 8;
     m_link.SendCommand(link::IVariableName(currentMotor(), suffix) + "=" + std::to_string(value));
     m_loopScaleText = entry;
   }

@@ -1,5 +1,5 @@
-// Filling a page as it is built: panels, timers, the readings pages take from the controller, and the option
-// presets, which act as the user's click (so their handlers apply the settings at once).
+// The steps the page descriptions' presets and page actions take: the readings pages take from the controller
+// and the option presets, which act as the user's click (so their handlers apply the settings at once).
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,148 +12,13 @@
 
 namespace kelvane::wizard {
 
-void WizardEngine::presetPage(int page) {
-  MotorSetupRecord& r = record();
-  const int m = currentMotor();
-  auto& panels = m_frame.panels;
-  auto& c = m_controls;
-  switch (page) {
-    case 1:
-      panels = {Panel::SSSerClk};
-      m_frame.prevVisible = m_frame.restartVisible = false;
-      if (c.lbl_I10.empty()) {
-        // Show what the present choices give before the first click; nothing is sent until the user chooses.
-        const ServoFrequency shown = servoFrequency(c.phaseClockOption, c.eJumperTicked);
-        c.lbl_I10 = shown.i10Label;
-        c.lbl_SIT = shown.timeLabel;
-      }
-      m_host.limitMotorTabs(motorCount(m_systemChannels));
-      for (int motor = 1; motor <= kMotorCount; ++motor) m_setup.PageOfMotor(motor) = 1;
-      break;
-    case 2:
-      panels = {Panel::MtrTypePanel};
-      m_frame.prevVisible = m_frame.restartVisible = false;
-      selectMotorType(r.MotorType);
-      c.rotary = true;
-      break;
-    case 3: {
-      c.enabledDacs = channelOptions();
-      c.enabledPairs = existingDacPairs(m_systemChannels, m_expansionBoard);
-      if (r.Commutated == kFalse) {
-        panels = {Panel::DACChannelPanel};
-        c.dacOption = -1;
-        selectDac(m - 1);
-      } else {
-        panels = {Panel::SSPDacPair};
-        c.dacPairOption = -1;
-        selectDacPair(m - 1);
-      }
-      break;
-    }
-    case 4:
-      panels = {Panel::AmpFaultPanel, Panel::TestForFlag};
-      if (open()) m_frame.timers.insert(PageTimer::Timer1);
-      if (c.flagComboItems.empty()) fillFlagCombo();
-      c.ampFaultOption = r.AmpFaultPolarity == 1 ? 0 : r.AmpFaultPolarity == 0 ? 1 : 2;
-      c.ampEnableOption = r.UseAmpEnable != kFalse ? 0 : 1;
-      c.killOption = r.KillOption;
-      c.posLimOption = r.UseLimits != kFalse ? 0 : 1;
-      applyFlagWord();
-      break;
-    case 5:
-      panels = {Panel::EncoderPanel, Panel::SSPCom};
-      if (open()) m_frame.timers.insert(PageTimer::Timer4);
-      c.enabledEncoders = channelOptions();
-      activationCheck(page);
-      readPage5();
-      break;
-    case 6:
-      panels = {Panel::SixTestPanel};
-      break;
-    case 7:
-      panels = {r.Linear != kFalse ? Panel::LinMtrCommPanel : Panel::RotMtrCommPanel};
-      c.UnitsPerCommText = isSet(r.UnitsPerPolePair) ? trimmedNumber(std::lround(r.UnitsPerPolePair)) : "";
-      c.CtsPerUnitText = isSet(r.CountsPerUnit) ? trimmedNumber(r.CountsPerUnit) : "";
-      c.CtsPerRevText = isSet(r.CountsPerRev) ? trimmedNumber(r.CountsPerRev) : "";
-      c.TimesLabel = timesText(r.CommDecode);
-      c.autoDetectPoles = r.AutoDetectPoles != kFalse;
-      presetPoles();
-      break;
-    case 8:
-      panels = {Panel::PhasingPanel};
-      break;
-    case 9:
-      if (r.MotorType == kAcInduction) {
-        panels = {Panel::SlipMagPanel};
-      } else {
-        panels = {Panel::ApplyPhasePanel};
-        c.commFbOption = r.PhaseSensor == kSensorResolver ? 0 : 3;
-      }
-      break;
-    case 10:
-      panels = {Panel::ResolverPanel};
-      c.resChnItems = {"Channel 1", "Channel 2", "Channel 3", "Channel 4"};
-      break;
-    case 11:
-    case 16:
-      panels = {Panel::PosFBPanel};
-      c.zLabel = page == 11 ? "I want my position feedback to come from:"
-                            : "I want my velocity feedback to come from:";
-      selectFeedbackSensor(page == 11 && r.PositionSensor == kSensorResolver ? 3 : 0);
-      break;
-    case 12:
-    case 13:
-      panels = {Panel::EncoderPanel, Panel::Frame6};
-      presetEncoderPanel(r.Commutated == kFalse ? r.PositionChannel : r.CommChannel, 8);
-      break;
-    case 14:
-      panels = {Panel::SSDac, Panel::SSPDac};
-      if (open()) m_frame.timers.insert(PageTimer::TimerPosition);
-      activationCheck(page);
-      if (open()) readDacOffset();
-      break;
-    case 15:
-      panels = {Panel::SSPOLM};
-      readDecodeForTest(r.PositionChannel);
-      break;
-    case 17:
-    case 18:
-      panels = {Panel::EncoderPanel, Panel::Frame6};
-      presetEncoderPanel(r.Commutated == kFalse ? r.VelocityChannel : r.CommChannel, 9);
-      break;
-    case 19:
-      panels = {Panel::SSPOLM};
-      readDecodeForTest(r.VelocityChannel);
-      break;
-    case 20:
-      panels = {Panel::PTunePanel};
-      m_tuningPending = true;
-      break;
-    case 21:
-      panels = {Panel::CapturePanel, Panel::SSPHoming};
-      if (open()) m_frame.timers.insert(PageTimer::Timer2);
-      if (c.flagComboItems.empty()) fillFlagCombo();
-      m_homing.buildPage();
-      c.cmdHomeCaption = m_homing.controls().cmdHome;
-      break;
-    case 22:
-      m_frame.nextVisible = false;
-      break;
-    default:
-      break;
-  }
-}
-
-void WizardEngine::activationCheck(int page) {
+void WizardEngine::activationCheck(const char* purpose) {
   if (!open()) return;
   const int m = currentMotor();
   const std::string variable = link::IVariableName(m, 0);
   if (static_cast<long>(query(variable)) == 1) return;
   std::string text = "The motor is not \"activated\" yet, so Kelvane can not read position of the motor #" +
-                     std::to_string(m) + ". Kelvane will \"activate\" the motor so you can ";
-  text += page == 5
-              ? "moniter the encoder count as you turn or move the motor rotor."
-              : "moniter the encoder count as you turn or move the motor shaft, and do DAC bias calibration";
+                     std::to_string(m) + ". Kelvane will \"activate\" the motor so you can " + purpose;
   m_link.dialogs().ShowMessage(text, "notice", 0);
   m_link.SendCommand(variable + "=1");
   m_link.dialogs().ShowMessage(variable + " was set to 1! ", "notice", 0);
@@ -179,16 +44,19 @@ void WizardEngine::readPage5() {
   m_controls.Label8 = " Motor #" + std::to_string(m);
 }
 
-void WizardEngine::readDecodeForTest(int channel) {
+void WizardEngine::readDecodeForTest() {
   if (!open()) return;
-  const std::string name = link::EncoderDecodeVariable(channel);
+  const std::string name = link::EncoderDecodeVariable(loopChannel(currentLoop()));
   const int decode = static_cast<int>(query(name));
   m_controls.lbli900 = name + " = " + link::FirstLineOf(m_link.ResponseBuffer());
   if ((decode >= 1 && decode <= 3) || (decode >= 5 && decode <= 7)) selectQuadrature((decode - 1) % 4);
 }
 
-void WizardEngine::presetEncoderPanel(int channel, int ixSuffix) {
+void WizardEngine::presetEncoderPanel(FeedbackLoop loop) {
   const int m = currentMotor();
+  // A commutated motor's loops start from its commutation encoder.
+  const int channel = record().Commutated == kFalse ? loopChannel(loop) : record().CommChannel;
+  const int ixSuffix = loop == FeedbackLoop::Velocity ? 9 : 8;
   m_controls.enabledEncoders = channelOptions();
   selectEncoder((channel >= 1 && channel <= 16 ? channel : m) - 1);
   m_controls.lblLoopScale = link::IVariableName(m, ixSuffix) + " =";
@@ -200,6 +68,25 @@ void WizardEngine::presetEncoderPanel(int channel, int ixSuffix) {
     m_loopScaleText = read.text;
     m_controls.txtLoopScale = std::to_string(read.value);
   }
+}
+
+void WizardEngine::presetFeedbackSensor(FeedbackLoop loop) {
+  const bool position = loop == FeedbackLoop::Position;
+  m_controls.zLabel =
+      position ? "I want my position feedback to come from:" : "I want my velocity feedback to come from:";
+  selectFeedbackSensor(position && record().PositionSensor == kSensorResolver ? 3 : 0);
+}
+
+int WizardEngine::takeFeedbackSensor(FeedbackLoop loop) {
+  const int16_t sensor = m_controls.posFbOption == 0 ? kSensorEncoder : kSensorResolver;
+  (loop == FeedbackLoop::Velocity ? record().VelocitySensor : record().PositionSensor) = sensor;
+  return 1;
+}
+
+int WizardEngine::takeFeedbackChannel(FeedbackLoop loop) {
+  const auto channel = static_cast<int16_t>(m_controls.encoderOption + 1);
+  (loop == FeedbackLoop::Velocity ? record().VelocityChannel : record().PositionChannel) = channel;
+  return 1;
 }
 
 void WizardEngine::readDacOffset() {

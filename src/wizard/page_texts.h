@@ -1,23 +1,13 @@
 #pragma once
-// Titles, instruction texts and quick-help topics of the wizard's pages. Texts use kLineBreak (CR) for their
-// line breaks; a window turns them into its own.
+// Titles, instruction texts and quick-help topics of the wizard's pages (read from the pages' descriptions),
+// and the text pieces they share. Texts use kLineBreak (CR) for their line breaks; a window turns them into
+// its own.
 
-#include <array>
 #include <string>
 
-#include "wizard/page_navigation.h"
+#include "wizard/page_facts.h"
 
 namespace kelvane::wizard {
-
-struct PageFacts {
-  int motor = 1;
-  MotorKind kind = MotorKind::DcBrush;
-  bool linear = false;
-  int commDecode = 7;              // raw decode last read from the commutation encoder (I9n0)
-  std::array<long, 7> sixSteps{};  // elements 1..6: measured steps of the six-step test [cts]
-  int positionChannel = 1;         // for the decode variable of page 15
-  int velocityChannel = 1;         // for the decode variable of page 19
-};
 
 std::string pageTitle(int page, const PageFacts& facts);
 std::string instructionText(int page, const PageFacts& facts);

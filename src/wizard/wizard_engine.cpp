@@ -5,6 +5,7 @@
 #include "link/command_text.h"
 #include "link/connection_texts.h"
 #include "wizard/number_text.h"
+#include "wizard/page_navigation.h"
 #include "wizard/page_settings.h"
 
 namespace kelvane::wizard {
@@ -17,9 +18,6 @@ constexpr int32_t kRefused = -2;  // reply count of a command the controller ans
 const char* const kI9Question =
     "I9 is not set to 2. I9 must be set to 2, which sets I variable reporting to short hex format. Otherwise "
     "Kelvane will not properly work. May I change it? Choose yes to change it and go on, or no to exit.";
-const char* const kSkipTuningQuestion =
-    "Are you sure you want to SKIP position loop tuning?  (If so, make sure you have previously set the PID "
-    "gains for the position loop.)";
 
 }  // namespace
 
@@ -42,15 +40,6 @@ PageFacts WizardEngine::pageFacts() {
     const int32_t step = r.SixStepCounts[static_cast<size_t>(k - 1)];
     f.sixSteps[static_cast<size_t>(k)] = step == kNotSetLong ? 0 : step;
   }
-  f.positionChannel = r.PositionChannel;
-  f.velocityChannel = r.VelocityChannel;
-  return f;
-}
-
-RouteFacts WizardEngine::routeFacts() {
-  const MotorSetupRecord& r = record();
-  RouteFacts f;
-  f.kind = static_cast<MotorKind>(r.MotorType);
   f.phaseSensor = r.PhaseSensor;
   f.positionSensor = r.PositionSensor;
   f.velocitySensor = r.VelocitySensor;
@@ -64,7 +53,8 @@ void WizardEngine::setSystemDescription(int systemChannels, int expansionBoard, 
   m_expansionBoard = expansionBoard;
   m_controls.systemOption = systemChannels == 1 ? 1 : systemChannels == 2 ? 2 : 4;
   m_controls.expansionOption = expansionBoard;
-  m_frame.systemPanelEnabled = !confirmed;
+  m_systemPanelEnabled = !confirmed;
+  m_frame.systemPanelEnabled = m_systemPanelEnabled;
   changed();
 }
 
@@ -89,10 +79,14 @@ void WizardEngine::buildCurrentPage() {
 void WizardEngine::BuildPage(int16_t& page) {
   if (!m_host.checkControllerReset()) page = m_setup.PageOfMotor(currentMotor());
 
-  const bool systemPanelEnabled = m_frame.systemPanelEnabled;
+  const PageFacts facts = pageFacts();
+  const PageDescription d = pageDescription(page, facts);
   m_frame = PageFrame{};
   m_frame.page = page;
-  m_frame.restartVisible = m_frame.prevVisible = m_frame.nextVisible = m_frame.helpVisible = true;
+  // A page without a way back has neither Back nor Restart; the last page has no Continue.
+  m_frame.restartVisible = m_frame.prevVisible = d.back != nullptr;
+  m_frame.nextVisible = page != kLastPage;
+  m_frame.helpVisible = true;
   m_frame.nextEnabled = m_frame.restartEnabled = true;
   m_host.stopPlotWarning();
   if (page > 1) {
@@ -103,24 +97,30 @@ void WizardEngine::BuildPage(int16_t& page) {
   m_monitor.labels() = StatusLabels{};
   m_frame.stepLabel = stepLabel(page);
   m_frame.stepLabelVisible = true;
-  if (page == 0) {
-    // The system description screen of the Start step.
-    m_frame.title = "System Description";
-    m_frame.panels = {Panel::SSPSystem};
-    m_frame.systemPanelEnabled = systemPanelEnabled;
-    m_frame.prevVisible = m_frame.restartVisible = false;
-  }
-  fillPage(page);
+  m_frame.title = d.titleOf(facts);
+  m_frame.instruction = d.textOf(facts);
+  m_frame.helpTopic = d.helpTopic;
+  const std::vector<Panel> panels = d.panelsOf(facts);
+  m_frame.panels = {panels.begin(), panels.end()};
+  if (open()) m_frame.timers = {d.timers.begin(), d.timers.end()};
+  if (d.preset) d.preset(*this);
   changed();
 }
 
-void WizardEngine::fillPage(int page) {
-  if (page < 1 || page > kLastPage) return;
-  const PageFacts facts = pageFacts();
-  m_frame.title = pageTitle(page, facts);
-  m_frame.instruction = instructionText(page, facts);
-  m_frame.helpTopic = wizard::helpTopic(page, facts);
-  presetPage(page);
+FeedbackLoop WizardEngine::currentLoop() {
+  return pageDescription(currentPage(), pageFacts()).loop;
+}
+
+int WizardEngine::loopChannel(FeedbackLoop loop) {
+  const MotorSetupRecord& r = record();
+  switch (loop) {
+    case FeedbackLoop::Commutation:
+      return r.CommChannel;
+    case FeedbackLoop::Velocity:
+      return r.VelocityChannel;
+    default:
+      return r.PositionChannel;
+  }
 }
 
 void WizardEngine::nextButton() {
@@ -134,7 +134,7 @@ void WizardEngine::nextButton() {
   int ok = 0;
   ContinuePage(page, ok);
   if (ok == 1) {
-    const NextStep step = nextPage(page, routeFacts());
+    const NextStep step = nextPage(page, pageFacts());
     if (step.currentProtectionFirst) m_host.showCurrentProtection();
     if (step.resolverDecodeCheck) {
       if (resolverDecodeAllowsPage10()) page = static_cast<int16_t>(step.page);
@@ -148,7 +148,7 @@ void WizardEngine::nextButton() {
 
 void WizardEngine::prevButton() {
   int16_t& page = m_setup.PageOfMotor(currentMotor());
-  if (!m_busy) page = static_cast<int16_t>(previousPage(page, routeFacts()));
+  if (!m_busy) page = static_cast<int16_t>(previousPage(page, pageFacts()));
   BuildPage(page);
   m_busy = false;
 }
@@ -197,12 +197,13 @@ bool WizardEngine::linkAnswers(int32_t replyCount) {
 
 bool WizardEngine::i9Check() {
   if (!open()) return true;
-  const int32_t count = m_link.SendCommand("I9");
+  const std::string i9 = link::IVariableName(9);
+  const int32_t count = m_link.SendCommand(i9);
   if (!linkAnswers(count)) return true;
-  if (count < 1) m_link.SendCommand("I9");  // the link is back: read it anew
+  if (count < 1) m_link.SendCommand(i9);  // the link is back: read it anew
   if (m_link.ResponseBuffer().find('2') != std::string::npos) return true;
   if (m_link.dialogs().ShowMessage(kI9Question, "Notice", link::style::kYesNo) == link::answer::kYes) {
-    m_link.SendCommand("I9=2");
+    m_link.SendCommand(i9 + "=2");
     return true;
   }
   m_host.closeProgram();
@@ -212,72 +213,15 @@ bool WizardEngine::i9Check() {
 void WizardEngine::ContinuePage(int16_t& page, int& ok) {
   ok = 0;
   if (!i9Check()) return;
-  MotorSetupRecord& r = record();
-  ok = 1;
-  switch (page) {
-    case 0:
-      confirmSystemDescription();
-      break;
-    case 1:
-      if (open()) m_servoInterruptTime = query("I10");
-      m_frame.mainTabEnabled = true;
-      break;
-    case 2:
-      r.Linear = m_controls.rotary ? kFalse : kTrue;
-      r.SetupBegun = kTrue;
-      break;
-    case 3:
-      fillFlagCombo();
-      break;
-    case 4:
-      m_host.refreshIVariableList();
-      break;
-    case 5:
-      r.CommChannel = static_cast<int16_t>(m_controls.encoderOption + 1);
-      break;
-    case 6:
-      ok = m_host.continueSixStep(page);
-      break;
-    case 7:
-      ok = m_host.continueCommutationSize(page);
-      break;
-    case 9:
-      if (r.MotorType != kAcInduction)
-        r.PhaseSensor = m_controls.commFbOption == 0 ? kSensorResolver : kSensorEncoder;
-      break;
-    case 10:
-      ok = m_host.continueResolverPhasing();
-      break;
-    case 11:
-      r.PositionSensor = m_controls.posFbOption == 0 ? kSensorEncoder : kSensorResolver;
-      break;
-    case 12:
-    case 13:
-      r.PositionChannel = static_cast<int16_t>(m_controls.encoderOption + 1);
-      break;
-    case 16:
-      r.VelocitySensor = m_controls.posFbOption == 0 ? kSensorEncoder : kSensorResolver;
-      break;
-    case 17:
-    case 18:
-      r.VelocityChannel = static_cast<int16_t>(m_controls.encoderOption + 1);
-      break;
-    case 20:
-      if (m_tuningPending && m_link.dialogs().ShowMessage(kSkipTuningQuestion, "Warning",
-                                                          link::style::kYesNo) != link::answer::kYes)
-        ok = 0;
-      break;
-    default:
-      break;
-  }
+  const PageDescription d = pageDescription(page, pageFacts());
+  ok = d.onContinue ? d.onContinue(*this, page) : 1;
 }
 
 bool WizardEngine::resolverDecodeAllowsPage10() {
   if (!open()) return true;
-  const int n = 895 + 5 * record().CommChannel;
-  const int decode = static_cast<int>(query("i" + std::to_string(n)));
+  const std::string name = link::EncoderDecodeVariable(record().CommChannel);
+  const int decode = static_cast<int>(query(name));
   if (decode < 0 || decode > 6) return true;
-  const std::string name = "I" + std::to_string(n);
   std::string text = "it has been detected that commutation encoder decode " + name +
                      " is not set to 7. The resolver absolute position reading for power on phasing ";
   if (decode <= 3) {

@@ -1,7 +1,8 @@
 #pragma once
 // The setup wizard of one main window: every motor walks its own 22 pages. The engine keeps the page number
-// and setup record per motor (MotorSetup), builds a page from that state, runs a page's action on Continue,
-// chooses the next or previous page, and turns the page controls' choices into I-variable commands at once.
+// and setup record per motor (MotorSetup), builds a page from its description (wizard_pages.cpp), runs the
+// page's action on Continue, follows its route to the next or previous page, and turns the page controls'
+// choices into I-variable commands at once.
 
 #include <cstdint>
 #include <string>
@@ -11,7 +12,7 @@
 #include "wizard/homing.h"
 #include "wizard/motor_setup.h"
 #include "wizard/page_controls.h"
-#include "wizard/page_navigation.h"
+#include "wizard/page_description.h"
 #include "wizard/page_texts.h"
 #include "wizard/status_monitor.h"
 #include "wizard/wizard_host.h"
@@ -107,18 +108,26 @@ class WizardEngine {
                  const std::string& userDefPoles);
 
  private:
+  // The page descriptions' presets and actions are the engine's own steps.
+  friend const std::vector<PageDescription>& pageTable();
+
   MotorSetupRecord& record() { return m_setup[currentMotor()]; }
   PageFacts pageFacts();
-  RouteFacts routeFacts();
   bool open() const { return m_link.isOpen(); }
   double query(const std::string& command);
 
-  void fillPage(int page);
-  void presetPage(int page);
-  void activationCheck(int page);
+  // The feedback loop the shown page's channel controls serve, and the channel chosen for it so far.
+  FeedbackLoop currentLoop();
+  int loopChannel(FeedbackLoop loop);
+
+  // Activates an inactive motor (Ix00=1) after telling the user, who is to `purpose`.
+  void activationCheck(const char* purpose);
   void readPage5();
-  void readDecodeForTest(int channel);
-  void presetEncoderPanel(int channel, int ixSuffix);
+  void readDecodeForTest();
+  void presetEncoderPanel(FeedbackLoop loop);
+  void presetFeedbackSensor(FeedbackLoop loop);
+  int takeFeedbackSensor(FeedbackLoop loop);
+  int takeFeedbackChannel(FeedbackLoop loop);
   void readDacOffset();
   void fillFlagCombo();
   // Option indexes (channel - 1) of the channels present.
@@ -148,6 +157,7 @@ class WizardEngine {
   Homing m_homing{m_link, *this};
   int m_systemChannels = 3;
   int m_expansionBoard = 0;
+  bool m_systemPanelEnabled = false;      // the system description may still be changed
   bool m_busy = false;                    // BusyFlag: a Continue or Back is being handled
   bool m_tuningPending = false;           // TuningPending
   long m_lastI10 = 0;                     // LastI10: I10 is sent only when it changes
