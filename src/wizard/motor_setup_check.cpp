@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "link/command_text.h"
+#include "wizard/page_texts.h"
 
 namespace kelvane::wizard {
 
@@ -47,21 +48,21 @@ std::vector<StoredIVariable> storedIVariables(const MotorSetup& setup, int motor
   }
   if (motor < 1 || motor > kMotorCount) return out;
   const MotorSetupRecord& r = setup[motor];
-  const int base = motor * 100;
-  addIfSet(out, base + 2, r.DacAddress);
-  addIfSet(out, base + 25, r.FlagWord);
-  addIfSet(out, base + 61, r.CurrentLoopIntegralGain);
-  addIfSet(out, base + 62, r.CurrentLoopPropGain);
-  addIfSet(out, base + 70, r.CommCycles);
-  addIfSet(out, base + 71, r.CommCycleSize);
-  addIfSet(out, base + 72, r.CommPhaseAngle);
-  addIfSet(out, base + 81, r.PowerOnPhaseAddress);
-  addIfSet(out, base + 82, r.CurrentFeedbackAddress);
-  addIfSet(out, base + 83, r.CommAddress);
-  addIfSet(out, base + 84, r.CurrentFeedbackMask);
-  // The decode the program set belongs to the commutation encoder's own decode variable, I900 + 5 x (channel
-  // - 1); comparing it elsewhere would report (and write back) a decode onto an unrelated channel.
-  if (r.CommChannel >= 1 && r.CommChannel <= 16) addIfSet(out, 895 + 5 * r.CommChannel, r.StoredDecode);
+  const auto ix = [motor](int suffix) { return link::IVariableNumber(motor, suffix); };
+  addIfSet(out, ix(2), r.DacAddress);
+  addIfSet(out, ix(25), r.FlagWord);
+  addIfSet(out, ix(61), r.CurrentLoopIntegralGain);
+  addIfSet(out, ix(62), r.CurrentLoopPropGain);
+  addIfSet(out, ix(70), r.CommCycles);
+  addIfSet(out, ix(71), r.CommCycleSize);
+  addIfSet(out, ix(72), r.CommPhaseAngle);
+  addIfSet(out, ix(81), r.PowerOnPhaseAddress);
+  addIfSet(out, ix(82), r.CurrentFeedbackAddress);
+  addIfSet(out, ix(83), r.CommAddress);
+  addIfSet(out, ix(84), r.CurrentFeedbackMask);
+  // The decode the program set belongs to the commutation encoder's own decode variable; comparing it
+  // elsewhere would report (and write back) a decode onto an unrelated channel.
+  if (r.CommChannel >= 1 && r.CommChannel <= 16) addIfSet(out, decodeVariable(r.CommChannel), r.StoredDecode);
   return out;
 }
 
@@ -70,7 +71,7 @@ MismatchChoice CheckGlobalIVariables(link::ControllerLink& link, MotorSetup& set
   const auto stored = storedIVariables(setup, motor);
   bool mismatch = false;
   for (const auto& [number, value] : stored) {
-    if (link.driver().compare_Ivar(link.DeviceNumber(), number, storedValueText(value).c_str()) == 0) {
+    if (!link.iVariableEquals(number, storedValueText(value))) {
       mismatch = true;
       break;
     }
