@@ -40,7 +40,6 @@ void BM_SendCommandLinkOverhead(benchmark::State& state) {
 }
 BENCHMARK(BM_SendCommandLinkOverhead);
 
-#ifdef KELVANE_DRIVER_DIR
 // A 10-character command and a 10-character reply, as the program exchanges them, on the in-process device.
 void BM_SendCommandInProcessDevice(benchmark::State& state) {
   const std::filesystem::path home = std::filesystem::temp_directory_path() / "kelvane_link_bench_home";
@@ -66,6 +65,5 @@ void BM_SendCommandInProcessDevice(benchmark::State& state) {
   loaded.driver->CloseVexaDevice(0);
 }
 BENCHMARK(BM_SendCommandInProcessDevice);
-#endif
 
 }  // namespace

@@ -8,9 +8,7 @@
 #include "commissioning/plot_builder.h"
 #include "commissioning/plot_csv.h"
 #include "link/dialogs.h"
-#if KELVANE_BENCH_DRIVER_CALCULATIONS
-#include "vexalink_routines.h"
-#endif
+#include "link/driver_binding.h"
 
 namespace {
 
@@ -71,13 +69,12 @@ GatheredData record(int n) {
   return data;
 }
 
-GatherDriverFunctions calculationsOfTheDriver() {
-  GatherDriverFunctions functions;
-#if KELVANE_BENCH_DRIVER_CALCULATIONS
-  functions.calculateStepStatistics = &CalculateStepStatistics;
-  functions.differentiateTheData = &DifferentiateTheData;
-#endif
-  return functions;
+// The driver library's own statistics and differentiation, loaded as the program loads them; null (with the
+// reason in the benchmark's error) when the library cannot be loaded.
+link::DriverApi* driverLibrary(benchmark::State& state) {
+  static const link::DriverBinding::LoadResult loaded = link::DriverBinding::load({KELVANE_DRIVER_DIR});
+  if (!loaded.driver) state.SkipWithError(loaded.error.c_str());
+  return loaded.driver.get();
 }
 
 void BM_ScaleGatheredSamples(benchmark::State& state) {
@@ -93,7 +90,9 @@ BENCHMARK(BM_ScaleGatheredSamples)->Arg(1000)->Arg(10000)->Arg(100000);
 void BM_BuildPlot(benchmark::State& state) {
   const GatheredData data = record(static_cast<int>(state.range(1)));
   SilentDialogs dialogs;
-  DriverResponseCalculations calculations(calculationsOfTheDriver());
+  link::DriverApi* driver = driverLibrary(state);
+  if (driver == nullptr) return;
+  DriverResponseCalculations calculations(*driver);
   PlotBuilder builder(calculations, dialogs, [] { return std::string("12/12/2026 22:00:00"); });
   for (auto _ : state) {
     auto model = builder.build(data, static_cast<int32_t>(state.range(0)));
@@ -109,7 +108,9 @@ BENCHMARK(BM_BuildPlot)
 void BM_WriteCsv(benchmark::State& state) {
   const GatheredData data = record(static_cast<int>(state.range(0)));
   SilentDialogs dialogs;
-  DriverResponseCalculations calculations(calculationsOfTheDriver());
+  link::DriverApi* driver = driverLibrary(state);
+  if (driver == nullptr) return;
+  DriverResponseCalculations calculations(*driver);
   PlotBuilder builder(calculations, dialogs, [] { return std::string("12/12/2026 22:00:00"); });
   const auto model = builder.build(data, 48);  // the open loop plot: two series against time
   if (!model) {

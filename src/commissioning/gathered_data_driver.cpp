@@ -8,11 +8,8 @@
 
 namespace kelvane::commissioning {
 
-DriverGatherReader::DriverGatherReader(link::ControllerLink& link) : m_link(link), m_api(&link.driver()) {}
-
 bool DriverGatherReader::deviceOpen() const {
-  if (m_api != nullptr) return m_link.isOpen();
-  return m_link.isOpen() && m_fn.collectGatherData != nullptr && m_fn.getGatherSamples != nullptr;
+  return m_link.isOpen();
 }
 
 int16_t DriverGatherReader::readGatherPeriod() {
@@ -30,8 +27,7 @@ void DriverGatherReader::flush() {
 int32_t DriverGatherReader::collect(int32_t sourceCount) {
   int32_t sources = sourceCount;
   int32_t samples = 0;
-  const int32_t result = m_api ? m_api->VexaCollectGatherData(m_link.DeviceNumber(), &sources, &samples)
-                               : m_fn.collectGatherData(m_link.DeviceNumber(), &sources, &samples);
+  const int32_t result = m_link.driver().VexaCollectGatherData(m_link.DeviceNumber(), &sources, &samples);
   m_sourceCount = sourceCount;
   // Fewer sources than asked for cannot fill the three curves: treat it as nothing gathered.
   if (result < 1 || sources < sourceCount) return 0;
@@ -42,8 +38,7 @@ void DriverGatherReader::readSamples(int32_t sourceIndex, int32_t sampleCount, d
   int32_t count = sampleCount;
   const int32_t total = m_sourceCount * sampleCount;
   const int32_t copied =
-      m_api ? m_api->VexaGetGatherSamples(m_link.DeviceNumber(), sourceIndex, &count, out, total)
-            : m_fn.getGatherSamples(m_link.DeviceNumber(), sourceIndex, &count, out, total);
+      m_link.driver().VexaGetGatherSamples(m_link.DeviceNumber(), sourceIndex, &count, out, total);
   // What the driver did not deliver reads as 0 rather than as whatever the buffer held.
   const int32_t valid = std::clamp(copied, 0, sampleCount);
   std::fill(out + valid, out + sampleCount, 0.0);
@@ -54,14 +49,10 @@ std::array<std::string, 6> DriverResponseCalculations::stepStatistics(
     int32_t gatherPeriod) {
   constexpr size_t kTextBytes = 21;  // 20 characters and the terminating zero
   char buffers[6][kTextBytes] = {};
-  if (m_api != nullptr && !relativePosition.empty()) {
-    m_api->CalculateStepStatistics(relativePosition.data(), static_cast<int32_t>(relativePosition.size()),
-                                   stepSize, servoInterruptTime, gatherPeriod, buffers[0], buffers[1],
-                                   buffers[2], buffers[3], buffers[4], buffers[5]);
-  } else if (m_fn.calculateStepStatistics != nullptr && !relativePosition.empty()) {
-    m_fn.calculateStepStatistics(relativePosition.data(), static_cast<int32_t>(relativePosition.size()),
-                                 stepSize, servoInterruptTime, gatherPeriod, buffers[0], buffers[1],
-                                 buffers[2], buffers[3], buffers[4], buffers[5]);
+  if (!relativePosition.empty()) {
+    m_api.CalculateStepStatistics(relativePosition.data(), static_cast<int32_t>(relativePosition.size()),
+                                  stepSize, servoInterruptTime, gatherPeriod, buffers[0], buffers[1],
+                                  buffers[2], buffers[3], buffers[4], buffers[5]);
   }
   std::array<std::string, 6> texts;
   for (size_t i = 0; i < texts.size(); ++i) texts[i].assign(buffers[i], strnlen(buffers[i], kTextBytes - 1));
@@ -72,14 +63,9 @@ ResponseCalculations::Extremes DriverResponseCalculations::differentiate(std::ve
                                                                          int32_t servoInterruptTime,
                                                                          int32_t gatherPeriod) {
   Extremes extremes;
-  if (m_api != nullptr && !data.empty()) {
-    m_api->DifferentiateTheData(data.data(), static_cast<int32_t>(data.size()), servoInterruptTime,
-                                gatherPeriod, &extremes.smallest, &extremes.largest);
-    return extremes;
-  }
-  if (m_fn.differentiateTheData == nullptr || data.empty()) return extremes;
-  m_fn.differentiateTheData(data.data(), static_cast<int32_t>(data.size()), servoInterruptTime, gatherPeriod,
-                            &extremes.smallest, &extremes.largest);
+  if (data.empty()) return extremes;
+  m_api.DifferentiateTheData(data.data(), static_cast<int32_t>(data.size()), servoInterruptTime, gatherPeriod,
+                             &extremes.smallest, &extremes.largest);
   return extremes;
 }
 

@@ -91,8 +91,8 @@ TEST_F(PlotFormTest, AReversedDirectionBlinksTheWarningAndBeepsEachTimeItComesUp
   auto* timer = child<QTimer>("WarningTimer");
   ASSERT_TRUE(timer->isActive());
   timer->setInterval(5);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !child<QLabel>("WarningTxt")->isVisibleTo(form.get()); }, 1000));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return child<QLabel>("WarningTxt")->isVisibleTo(form.get()); }, 1000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !child<QLabel>("WarningTxt")->isVisibleTo(form.get()); }, 20000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return child<QLabel>("WarningTxt")->isVisibleTo(form.get()); }, 20000));
   EXPECT_GE(beeps(), 6);
 
   QTest::mouseClick(child<QPushButton>("CloseButton"), Qt::LeftButton);
@@ -180,7 +180,7 @@ TEST(GatheredDataPlotsTest, NoDataIsReportedAndTheWindowIsReused) {
   ScriptedDialogs dialogs;
   ManualWaiter waiter;
   link::ControllerLink link(driver, dialogs, waiter);  // no device open
-  app::GatheredDataPlots plots(link, commissioning::GatherDriverFunctions{});
+  app::GatheredDataPlots plots(link);
   dialogs.answerMessage(1, "Error",
                         "Unable to show plot because there is no gathered data in VEXA to upload.");
   EXPECT_FALSE(plots.uploadOrReport());

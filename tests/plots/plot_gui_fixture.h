@@ -7,6 +7,7 @@
 #include <QRect>
 
 #include "gui_application.h"
+#include "screenshots.h"
 
 namespace kelvane::testing {
 

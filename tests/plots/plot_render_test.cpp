@@ -21,10 +21,13 @@ using namespace commissioning;
 
 const QColor kWhite(255, 255, 255), kRed(255, 40, 40), kYellow(255, 255, 0);
 
-// Where a saved picture goes: KELVANE_PLOT_SHOTS keeps them for a person to look at.
+// Where a saved picture goes: the KELVANE_SHOTS folder keeps them for a person to look at.
 QString shotPath(const QTemporaryDir& temp, const QString& name) {
-  const QString keep = qEnvironmentVariable("KELVANE_PLOT_SHOTS");
-  if (!keep.isEmpty()) return QDir(keep).filePath(name);
+  const QString keep = shotFolder();
+  if (!keep.isEmpty()) {
+    QDir().mkpath(keep);
+    return QDir(keep).filePath(name);
+  }
   return temp.filePath(name);
 }
 
@@ -163,9 +166,7 @@ TEST(PlotKindRenderTest, EachKindDrawsItsCurves) {
     QApplication::processEvents();
     const QString path = shotPath(temp, QStringLiteral("plot_%1.png").arg(c.name));
     // The whole window, as a technician sees it, when kept; the chart alone is checked.
-    if (!qEnvironmentVariable("KELVANE_PLOT_SHOTS").isEmpty()) {
-      form.grab().save(shotPath(temp, QStringLiteral("window_%1.png").arg(c.name)));
-    }
+    saveShot(&form, QStringLiteral("window_plot_%1").arg(c.name));
     QWidget* chartWidget = form.chart().widget();
     ASSERT_TRUE(form.chart().savePng(path, chartWidget->width(), chartWidget->height())) << c.name;
     const QImage image(path);

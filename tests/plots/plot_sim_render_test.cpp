@@ -37,7 +37,7 @@ TEST(PlotFromSimulatorRenderTest, EveryKindIsDrawnFromARealRun) {
       {"sim_open_loop_reversed", 48, -1, {kWhite, kYellow}, true},
   };
   QTemporaryDir temp;
-  const QString keep = qEnvironmentVariable("KELVANE_SHOTS");
+  const QString keep = shotFolder();
   const QDir folder(keep.isEmpty() ? temp.path() : keep);
   for (const Shot& shot : shots) {
     SimRun run;

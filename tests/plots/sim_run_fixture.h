@@ -8,6 +8,7 @@
 #include "commissioning/gathered_data_driver.h"
 #include "commissioning/gathered_data_upload.h"
 #include "commissioning/plot_builder.h"
+#include "fake_driver.h"
 #include "gather_upload.h"
 #include "kelvane/sim/controller.h"
 #include "routines.h"
@@ -82,11 +83,26 @@ inline std::string plantFile(int encoderDirection) {
   return path.string();
 }
 
-inline GatherDriverFunctions driverCalculations() {
-  GatherDriverFunctions functions;
-  functions.calculateStepStatistics = &CalculateStepStatistics;
-  functions.differentiateTheData = &DifferentiateTheData;
-  return functions;
+// The driver's own step statistics and differentiation (linked in) behind the driver interface the program
+// reaches them through.
+class LinkedCalculations : public FakeDriver {
+ public:
+  int32_t CalculateStepStatistics(const int32_t* positions, int32_t sampleCount, int32_t stepSize,
+                                  int32_t i10, int32_t i19, char* riseTime, char* peakTime,
+                                  char* naturalFrequency, char* overshoot, char* dampingRatio,
+                                  char* settlingTime) override {
+    return ::CalculateStepStatistics(positions, sampleCount, stepSize, i10, i19, riseTime, peakTime,
+                                     naturalFrequency, overshoot, dampingRatio, settlingTime);
+  }
+  int32_t DifferentiateTheData(int32_t* data, int32_t sampleCount, int32_t i10, int32_t i19,
+                               int32_t* smallest, int32_t* largest) override {
+    return ::DifferentiateTheData(data, sampleCount, i10, i19, smallest, largest);
+  }
+};
+
+inline link::DriverApi& driverCalculations() {
+  static LinkedCalculations driver;
+  return driver;
 }
 
 struct SimRun {

@@ -7,14 +7,6 @@
 
 namespace kelvane::app {
 
-GatheredDataPlots::GatheredDataPlots(link::ControllerLink& link,
-                                     const commissioning::GatherDriverFunctions& functions, QWidget* parent)
-    : m_link(link),
-      m_reader(link, functions),
-      m_calculations(functions),
-      m_builder(m_calculations, link.dialogs()),
-      m_parent(parent) {}
-
 GatheredDataPlots::GatheredDataPlots(link::ControllerLink& link, QWidget* parent)
     : m_link(link),
       m_reader(link),

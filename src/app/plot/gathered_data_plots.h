@@ -20,11 +20,7 @@ namespace kelvane::app {
 
 class GatheredDataPlots : public commissioning::GatherPlotter {
  public:
-  // functions: the driver's gather and calculation entry points (null ones: nothing can be uploaded, the step
-  // statistics stay empty). parent: the window the plot window belongs to.
-  GatheredDataPlots(link::ControllerLink& link, const commissioning::GatherDriverFunctions& functions,
-                    QWidget* parent = nullptr);
-  // Upload and calculations through the link's own driver.
+  // Upload and calculations through the link's own driver. parent: the window the plot window belongs to.
   explicit GatheredDataPlots(link::ControllerLink& link, QWidget* parent = nullptr);
   ~GatheredDataPlots() override;
 
