@@ -99,9 +99,21 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(TerminalSessionTest, AFailedSaveOrResetSaysNoCompletion) {
   driver.dead = true;
   type("SAVE\r$$$\r");
-  EXPECT_EQ(
-      terminal.text(),
-      "SAVE\r\n\r\nPlease wait while VEXA saves your information.$$$\r\n\r\nPlease wait while VEXA reset.");
+  EXPECT_EQ(terminal.text(),
+            "SAVE\r\n\r\nPlease wait while VEXA saves your information.\r\n$$$\r\n\r\nPlease wait while VEXA "
+            "reset.");
+}
+
+// What is typed after a reply or a notice starts a line of its own; Backspace takes only typed characters.
+TEST_F(TerminalSessionTest, ACommandTypedAfterAReplyStartsOnANewLine) {
+  type("I130\r#1p\r");
+  EXPECT_EQ(terminal.text(), "I130\r\n\r\n2000\r\n#1p\r\n\r\n1024");
+  type("x\b\b");
+  EXPECT_EQ(terminal.text(), "I130\r\n\r\n2000\r\n#1p\r\n\r\n1024\r\n");
+  terminal.clear();
+  type("I1");
+  EXPECT_EQ(terminal.text(), "\r\nTerminal window cleared...\r\nI1");
+  EXPECT_EQ(terminal.line(), "I1");
 }
 
 struct ControlCase {

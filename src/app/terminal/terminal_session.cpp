@@ -73,6 +73,8 @@ void TerminalSession::key(char character) {
   } else if (character == kEnter) {
     enter();
   } else if (static_cast<unsigned char>(character) >= 32) {
+    // A new command starts on a line of its own, not glued to the end of the last reply or notice.
+    if (m_line.empty() && !m_text.empty() && m_text.back() != '\n') m_text += "\r\n";
     m_line += character;
     ++m_position;
     m_text += character;
