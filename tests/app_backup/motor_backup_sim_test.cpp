@@ -1,6 +1,6 @@
 // Motor settings backup against the driver library's simulated controllers: a file saved from one controller
 // and sent back, line by line, to a factory-fresh one gives that controller every saved I-variable; a
-// controller that is gone leaves an earlier file as it was.
+// controller killed half-way through a save leaves an earlier file as it was.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -107,26 +107,96 @@ TEST_F(BackupSim, AFileSentBackToAFactoryFreshControllerRestoresEverySavedVariab
   s_driver->CloseVexaDevice(kFresh);
 }
 
-TEST_F(BackupSim, AControllerThatIsGoneLeavesTheEarlierFileAsItWas) {
-  auto vexaSim = linkTo(kVexaSim);
-  link::ControllerLink& link = *vexaSim;
+// The loaded driver, passed through call by call.
+class PassThroughDriver : public link::DriverApi {
+ public:
+  explicit PassThroughDriver(link::DriverApi& real) : m_real(real) {}
+#define VEXALINK_FUNCTION(ReturnType, Name, Parameters, Arguments) \
+  ReturnType Name Parameters override {                            \
+    return m_real.Name Arguments;                                  \
+  }
+#include "vexalink_functions.inc"
+#undef VEXALINK_FUNCTION
+
+ protected:
+  link::DriverApi& m_real;
+};
+
+// Before the command numbered killAt it kills vexa-sim outright, so a save loses its controller half-way as
+// when a cable is pulled. Every command asked for is kept, whether the controller was still there or not.
+class ControllerDiesHalfWay : public PassThroughDriver {
+ public:
+  ControllerDiesHalfWay(link::DriverApi& real, driver::testing::SimProcess& sim)
+      : PassThroughDriver(real), m_sim(sim) {}
+  void killBefore(int command) {
+    commands.clear();
+    m_killAt = command;
+  }
+  int32_t VexaGetResponseA(int32_t device, char* reply, int32_t capacity, const char* command) override {
+    commands.emplace_back(command);
+    if (static_cast<int>(commands.size()) == m_killAt) m_sim.kill();
+    return m_real.VexaGetResponseA(device, reply, capacity, command);
+  }
+
+  std::vector<std::string> commands;
+
+ private:
+  driver::testing::SimProcess& m_sim;
+  int m_killAt = 0;  // 0: not armed
+};
+
+TEST_F(BackupSim, AControllerKilledHalfWayThroughSaveAllLeavesTheEarlierFileAsItWas) {
   const std::string file = (s_dir / "IVarAll.dat").string();
+  ASSERT_NE(s_driver->OpenVexaDevice(kVexaSim), 0);
+  ControllerDiesHalfWay driver(*s_driver, *s_sim);
+  link::ControllerLink link(driver, dialogs, waiter);
+  link.SetDeviceNumber(kVexaSim);
   MotorBackup backup(link, [](int) { return std::vector<int>{1}; });
-  ASSERT_TRUE(backup.write({1, 2, 3, 4, 5, 6, 7, 8}, file).written);
+
+  dialogs.answerSaveFile(file);
+  ASSERT_TRUE(backup.saveAllMotorSettings().written);
   std::ifstream in(file, std::ios::binary);
   std::stringstream read;
   read << in.rdbuf();
   const std::string before = read.str();
   ASSERT_EQ(std::count(before.begin(), before.end(), '\n'), 2 + 8 * 101);
+  ASSERT_TRUE(s_sim->running()) << "the first save was already cut off";
 
-  s_sim->kill();
-  const BackupResult result = backup.write({1, 2, 3, 4, 5, 6, 7, 8}, file);
+  // Killed before the 350th command line ("I447"): after "I9=3", "I10", motors 1 to 3 and half of motor 4.
+  driver.killBefore(1 + 1 + 3 * 100 + 48);
+  dialogs.answerSaveFile(file).answerMessage(link::answer::kOk, "Failure");
+  const BackupResult result = backup.saveAllMotorSettings();
+  EXPECT_FALSE(s_sim->running());
   EXPECT_FALSE(result.written);
-  EXPECT_NE(result.problem.find("has not been changed"), std::string::npos) << result.problem;
+  // The user is told, with the file named as unchanged.
+  ASSERT_EQ(dialogs.questions().size(), 3u);
+  const auto& told = dialogs.questions().back();
+  EXPECT_EQ(told.title, "Failure");
+  EXPECT_NE(told.text.find("The file " + file + " has not been changed."), std::string::npos) << told.text;
+  EXPECT_EQ(told.text, result.problem);
+  // No more commands once the controller was gone, then the reply format set back all the same.
+  ASSERT_GE(driver.commands.size(), 350u);
+  EXPECT_EQ(driver.commands[349], "I447");
+  EXPECT_EQ(driver.commands.back(), "I9=2");
+  EXPECT_LE(driver.commands.size(), 351u);
+  // The earlier file, byte for byte, and nothing left beside it.
   std::ifstream after(file, std::ios::binary);
   std::stringstream now;
   now << after.rdbuf();
   EXPECT_EQ(now.str(), before);
+  std::vector<std::string> leftOver;
+  for (const auto& entry : std::filesystem::directory_iterator(s_dir))
+    if (entry.path().filename().string().starts_with("IVarAll")) leftOver.push_back(entry.path().filename());
+  EXPECT_EQ(leftOver, std::vector<std::string>{"IVarAll.dat"});
+
+  // Saved again with the controller gone: refused the same way, the file still as it was.
+  const BackupResult again = backup.write({1, 2, 3, 4, 5, 6, 7, 8}, file);
+  EXPECT_FALSE(again.written);
+  EXPECT_NE(again.problem.find("has not been changed"), std::string::npos) << again.problem;
+  std::ifstream last(file, std::ios::binary);
+  std::stringstream still;
+  still << last.rdbuf();
+  EXPECT_EQ(still.str(), before);
   s_driver->CloseVexaDevice(kVexaSim);
 }
 
