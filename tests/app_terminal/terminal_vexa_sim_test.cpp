@@ -61,7 +61,8 @@ std::string deviceName(const ::testing::TestParamInfo<int>& info) {
 // cycle (under a millisecond); the bound of tries holds on a machine many times slower and loaded.
 bool comesToAnswer(link::ControllerLink& link, const char* query, double value) {
   for (int tries = 0; tries < 1000; ++tries) {
-    if (link.SendCommand(query) >= 1 && link.replyValue() == value) return true;
+    if (link.SendCommand(query) < 1) return false;  // no answer at all: nothing to wait for
+    if (link.replyValue() == value) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return false;
