@@ -48,6 +48,8 @@ void IVariableWindow::update_IVar_list() {
 }
 
 bool IVariableWindow::printTo(QPrinter& printer) {
+  // Clear of the paper's edge, where many printers cannot print.
+  printer.setPageMargins(QMarginsF(20, 15, 20, 15), QPageLayout::Millimeter);
   QPainter painter;
   if (!painter.begin(&printer)) return false;
   painter.setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
