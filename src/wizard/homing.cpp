@@ -99,7 +99,7 @@ void Homing::buildPage() {
   const int m = m_engine.currentMotor();
   const int channel = flagChannel();
   auto& c = m_controls;
-  c.flagItems = m_engine.controls().flagComboItems;
+  c.flagItems = m_engine.controls().flags.flagComboItems;
 
   c.captureItems = captureItems();
   c.captureIndex = 0;

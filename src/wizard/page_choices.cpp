@@ -21,31 +21,32 @@ std::string hex(long value) {
 }  // namespace
 
 void WizardEngine::selectSystemOption(int option) {
-  m_controls.systemOption = option;
+  m_controls.system.systemOption = option;
   m_systemChannels = option == 1 ? 1 : option == 4 ? 3 : 2;
   changed();
 }
 
 void WizardEngine::selectExpansionOption(int option) {
-  m_controls.expansionOption = option;
+  m_controls.system.expansionOption = option;
   m_expansionBoard = option;
   changed();
 }
 
 void WizardEngine::selectPhaseClock(int option) {
-  m_controls.phaseClockOption = option;
+  m_controls.servoClock.phaseClockOption = option;
   applyServoFrequency();
 }
 
 void WizardEngine::toggleEJumper(int box, bool ticked) {
-  m_controls.eJumperTicked.at(static_cast<size_t>(box)) = ticked;
+  m_controls.servoClock.eJumperTicked.at(static_cast<size_t>(box)) = ticked;
   applyServoFrequency();
 }
 
 void WizardEngine::applyServoFrequency() {
-  const ServoFrequency f = servoFrequency(m_controls.phaseClockOption, m_controls.eJumperTicked);
-  m_controls.lbl_I10 = f.i10Label;
-  m_controls.lbl_SIT = f.timeLabel;
+  auto& c = m_controls.servoClock;
+  const ServoFrequency f = servoFrequency(c.phaseClockOption, c.eJumperTicked);
+  c.lbl_I10 = f.i10Label;
+  c.lbl_SIT = f.timeLabel;
   if (!f.valid) {
     m_link.dialogs().ShowMessage(kI10TooHighNotice, "Notice", 0);
     changed();
@@ -62,27 +63,28 @@ void WizardEngine::applyServoFrequency() {
 }
 
 void WizardEngine::selectMotorType(int option) {
+  auto& c = m_controls.motorType;
   MotorSetupRecord& r = record();
-  m_controls.motorTypeOption = option;
-  m_controls.linearVisible = false;
+  c.motorTypeOption = option;
+  c.linearVisible = false;
   switch (option) {
     case kDcBrush:
       r.Commutated = kFalse;
       r.MotorType = kDcBrush;
-      m_controls.phasingMenuEnabled = false;
+      c.phasingMenuEnabled = false;
       break;
     case kDcBrushless:
       r.Commutated = 1;
       r.MotorType = kDcBrushless;
-      m_controls.phasingMenuEnabled = true;
-      m_controls.phasingMenuCaption = "Motor 'Rough' Phasing...";
-      m_controls.linearVisible = true;
+      c.phasingMenuEnabled = true;
+      c.phasingMenuCaption = "Motor 'Rough' Phasing...";
+      c.linearVisible = true;
       break;
     case kAcInduction:
       r.Commutated = 1;
       r.MotorType = kAcInduction;
-      m_controls.phasingMenuEnabled = true;
-      m_controls.phasingMenuCaption = "Slip and Flux Tuning";
+      c.phasingMenuEnabled = true;
+      c.phasingMenuCaption = "Slip and Flux Tuning";
       break;
     default:
       break;
@@ -91,18 +93,18 @@ void WizardEngine::selectMotorType(int option) {
 }
 
 void WizardEngine::selectRotary(bool rotary) {
-  m_controls.rotary = rotary;
+  m_controls.motorType.rotary = rotary;
   changed();
 }
 
 void WizardEngine::selectDac(int option) {
-  m_controls.dacOption = option;
-  applyDacAddress(dacAddress(option + 1), m_controls.lblIx02);
+  m_controls.dac.dacOption = option;
+  applyDacAddress(dacAddress(option + 1), m_controls.dac.lblIx02);
 }
 
 void WizardEngine::selectDacPair(int option) {
-  m_controls.dacPairOption = option;
-  applyDacAddress(dacPairAddress(option), m_controls.LblDacPair);
+  m_controls.dac.dacPairOption = option;
+  applyDacAddress(dacPairAddress(option), m_controls.dac.LblDacPair);
 }
 
 void WizardEngine::applyDacAddress(long value, std::string& label) {
@@ -119,34 +121,35 @@ void WizardEngine::applyDacAddress(long value, std::string& label) {
 }
 
 void WizardEngine::selectFlagChannel(int index) {
-  m_controls.flagIndex = index;
+  m_controls.flags.flagIndex = index;
   applyFlagWord();
 }
 void WizardEngine::selectAmpFault(int option) {
-  m_controls.ampFaultOption = option;
+  m_controls.flags.ampFaultOption = option;
   applyFlagWord();
 }
 void WizardEngine::selectAmpEnable(int option) {
-  m_controls.ampEnableOption = option;
+  m_controls.flags.ampEnableOption = option;
   applyFlagWord();
 }
 void WizardEngine::selectKillOption(int option) {
-  m_controls.killOption = option;
+  m_controls.flags.killOption = option;
   applyFlagWord();
 }
 void WizardEngine::selectPositionLimits(int option) {
-  m_controls.posLimOption = option;
+  m_controls.flags.posLimOption = option;
   applyFlagWord();
 }
 
 void WizardEngine::applyFlagWord() {
+  auto& c = m_controls.flags;
   if (!open()) {
     changed();
     return;
   }
   MotorSetupRecord& r = record();
-  const FlagWord w = flagWord({flagChannel() - 1, m_controls.ampFaultOption, m_controls.ampEnableOption,
-                               m_controls.killOption, m_controls.posLimOption});
+  const FlagWord w =
+      flagWord({flagChannel() - 1, c.ampFaultOption, c.ampEnableOption, c.killOption, c.posLimOption});
   r.FlagAddress = static_cast<int32_t>(w.flagAddress);
   r.AmpFaultPolarity = static_cast<int16_t>(w.ampFaultPolarity);
   r.UseAmpEnable = w.useAmpEnable ? kTrue : kFalse;
@@ -164,23 +167,23 @@ void WizardEngine::selectEncoder(int option) {
   const int m = currentMotor();
   const int channel = option + 1;
   const FeedbackLoop loop = currentLoop();
-  m_controls.encoderOption = option;
+  m_controls.encoder.encoderOption = option;
   r.PickedChannel = static_cast<int16_t>(channel);
   if (loop == FeedbackLoop::Commutation) {
     const std::string assignment = link::IVariableName(m, 83) + "=" + hex(commutationEncoderAddress(channel));
-    m_controls.LblEnc = " " + assignment;
+    m_controls.encoder.LblEnc = " " + assignment;
     r.CommChannel = static_cast<int16_t>(channel);
     if (open()) {
       m_link.SendCommand(assignment);
       const std::string decode = link::EncoderDecodeVariable(channel);
       m_link.SendCommand(decode);
-      m_controls.lblcomdcd = decode + "=" + link::FirstLineOf(m_link.ResponseBuffer());
+      m_controls.quadrature.lblcomdcd = decode + "=" + link::FirstLineOf(m_link.ResponseBuffer());
     }
   } else if (loop == FeedbackLoop::Position || loop == FeedbackLoop::Velocity) {
     const bool position = loop == FeedbackLoop::Position;
     const std::string assignment =
         link::IVariableName(m, position ? 3 : 4) + "=" + hex(conversionTableAddress(channel));
-    m_controls.LblEnc = "  " + assignment;
+    m_controls.encoder.LblEnc = "  " + assignment;
     (position ? r.PositionChannel : r.VelocityChannel) = static_cast<int16_t>(channel);
     if (open()) m_link.SendCommand(assignment);
   }
@@ -190,7 +193,7 @@ void WizardEngine::selectEncoder(int option) {
 void WizardEngine::selectQuadrature(int option) {
   MotorSetupRecord& r = record();
   const FeedbackLoop loop = currentLoop();
-  m_controls.quadOption = option;
+  m_controls.quadrature.quadOption = option;
   if (!open()) {
     changed();
     return;
@@ -202,45 +205,47 @@ void WizardEngine::selectQuadrature(int option) {
     m_link.SendCommand(name + "=" + std::to_string(decode));
   }
   if (loop == FeedbackLoop::Commutation) {
-    m_controls.lblcomdcd = name + "=" + std::to_string(decode) + "  ";
+    m_controls.quadrature.lblcomdcd = name + "=" + std::to_string(decode) + "  ";
     r.StoredDecode = static_cast<float>(decode);
   } else {
-    m_controls.lbli900 = name + " = " + std::to_string(decode);
+    m_controls.quadrature.lbli900 = name + " = " + std::to_string(decode);
   }
   changed();
 }
 
 void WizardEngine::editLoopScale(const std::string& text) {
   // Typing only keeps the text: a gain scale of 1 or 9696 on a live axis on the way to 96 is dangerous.
-  m_controls.txtLoopScale = text;
+  m_controls.loopScale.txtLoopScale = text;
 }
 
 void WizardEngine::commitLoopScale() {
-  const auto [entry, value] = loopScaleEntry(m_controls.txtLoopScale);
+  const auto [entry, value] = loopScaleEntry(m_controls.loopScale.txtLoopScale);
   if (entry != m_loopScaleText && open()) {
     const int suffix = currentLoop() == FeedbackLoop::Velocity ? 9 : 8;
     m_link.SendCommand(link::IVariableName(currentMotor(), suffix) + "=" + std::to_string(value));
     m_loopScaleText = entry;
   }
-  m_controls.txtLoopScale = std::to_string(value);
+  m_controls.loopScale.txtLoopScale = std::to_string(value);
   changed();
 }
 
 void WizardEngine::selectUnits(int option) {
-  m_controls.unitsOption = option;
-  m_controls.UnitsLabel = option == 0 ? "inches" : "mm";
-  m_controls.UnitsFrame = option == 0 ? "Counts per inch are:" : "Counts per millimeter are:";
+  auto& c = m_controls.commutationSize;
+  c.unitsOption = option;
+  c.UnitsLabel = option == 0 ? "inches" : "mm";
+  c.UnitsFrame = option == 0 ? "Counts per inch are:" : "Counts per millimeter are:";
   changed();
 }
 
 void WizardEngine::selectPoles(int option) {
-  m_controls.polesOption = option;
-  m_controls.userDefPolesVisible = option == 4;
+  auto& c = m_controls.commutationSize;
+  c.polesOption = option;
+  c.userDefPolesVisible = option == 4;
   changed();
 }
 
 void WizardEngine::setAutoDetectPoles(bool on) {
-  m_controls.autoDetectPoles = on;
+  m_controls.commutationSize.autoDetectPoles = on;
   record().AutoDetectPoles = on ? kTrue : kFalse;
   if (!on) presetPoles();
   changed();
@@ -248,50 +253,54 @@ void WizardEngine::setAutoDetectPoles(bool on) {
 
 void WizardEngine::editPage7(const std::string& unitsPerComm, const std::string& ctsPerUnit,
                              const std::string& ctsPerRev, const std::string& userDefPoles) {
-  m_controls.UnitsPerCommText = unitsPerComm;
-  m_controls.CtsPerUnitText = ctsPerUnit;
-  m_controls.CtsPerRevText = ctsPerRev;
-  m_controls.UserDefPolesText = userDefPoles;
+  auto& c = m_controls.commutationSize;
+  c.UnitsPerCommText = unitsPerComm;
+  c.CtsPerUnitText = ctsPerUnit;
+  c.CtsPerRevText = ctsPerRev;
+  c.UserDefPolesText = userDefPoles;
 }
 
 void WizardEngine::selectFeedbackSensor(int option) {
   if (option == 4 && m_link.dialogs().ShowMessage(kInterpolatorQuestion, "Intrapolator board",
                                                   link::style::kYesNo) == link::answer::kNo)
     option = 0;
-  m_controls.posFbOption = option;
-  if (option == 3) m_controls.quadEnabled = false;
-  if (option == 0) m_controls.quadEnabled = true;
+  m_controls.feedbackSensor.posFbOption = option;
+  if (option == 3) m_controls.quadrature.quadEnabled = false;
+  if (option == 0) m_controls.quadrature.quadEnabled = true;
   changed();
 }
 
 void WizardEngine::selectPhaseSensor(int option) {
-  m_controls.commFbOption = option;
+  m_controls.phaseSensor.commFbOption = option;
   changed();
 }
 
 void WizardEngine::typeDacOffset(const std::string& text) {
-  m_controls.TxtDac = dacOffsetEntry(text);
-  const long magnitude = std::atol(m_controls.TxtDac.c_str());
-  m_controls.VSDac = m_controls.ComDDir == "-" ? -magnitude : magnitude;
+  auto& c = m_controls.dacOffset;
+  c.TxtDac = dacOffsetEntry(text);
+  const long magnitude = std::atol(c.TxtDac.c_str());
+  c.VSDac = c.ComDDir == "-" ? -magnitude : magnitude;
   refreshDacOffset();
 }
 
 void WizardEngine::moveDacOffset(long value) {
-  m_controls.VSDac = value;
-  m_controls.ComDDir = value < 0 ? "-" : "+";
-  m_controls.TxtDac = std::to_string(std::labs(value));
+  auto& c = m_controls.dacOffset;
+  c.VSDac = value;
+  c.ComDDir = value < 0 ? "-" : "+";
+  c.TxtDac = std::to_string(std::labs(value));
   refreshDacOffset();
 }
 
 void WizardEngine::toggleDacOffsetSign() {
-  m_controls.ComDDir = m_controls.ComDDir == "-" ? "+" : "-";
-  const long magnitude = std::labs(m_controls.VSDac);
-  m_controls.VSDac = m_controls.ComDDir == "-" ? -magnitude : magnitude;
+  auto& c = m_controls.dacOffset;
+  c.ComDDir = c.ComDDir == "-" ? "+" : "-";
+  const long magnitude = std::labs(c.VSDac);
+  c.VSDac = c.ComDDir == "-" ? -magnitude : magnitude;
   refreshDacOffset();
 }
 
 void WizardEngine::refreshDacOffset() {
-  auto& c = m_controls;
+  auto& c = m_controls.dacOffset;
   if (std::atol(c.TxtDac.c_str()) > kMaxDacOffset) c.TxtDac = std::to_string(kMaxDacOffset);
   c.LblDac = link::IVariableName(currentMotor(), 29) + "=" + std::to_string(c.VSDac);
   c.LblDacVol = dacOffsetVolts(std::atol(c.TxtDac.c_str()), c.ComDDir[0]);

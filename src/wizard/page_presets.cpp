@@ -35,20 +35,20 @@ void WizardEngine::readPage5() {
     decodeReply = link::FirstLineOf(m_link.ResponseBuffer());
     // Page 5 shows its own x1/x2/x4 group: preselect the multiplication the decode already has.
     const int d = r.CommDecode;
-    if ((d >= 1 && d <= 3) || (d >= 5 && d <= 7)) m_controls.quadOption = 3 + (d - 1) % 4;
+    if ((d >= 1 && d <= 3) || (d >= 5 && d <= 7)) m_controls.quadrature.quadOption = 3 + (d - 1) % 4;
   }
   selectEncoder(channel - 1);
   if (open()) {
-    m_controls.lblcomdcd = link::EncoderDecodeVariable(r.CommChannel) + "=" + decodeReply;
+    m_controls.quadrature.lblcomdcd = link::EncoderDecodeVariable(r.CommChannel) + "=" + decodeReply;
   }
-  m_controls.Label8 = " Motor #" + std::to_string(m);
+  m_controls.encoder.Label8 = " Motor #" + std::to_string(m);
 }
 
 void WizardEngine::readDecodeForTest() {
   if (!open()) return;
   const std::string name = link::EncoderDecodeVariable(loopChannel(currentLoop()));
   const int decode = static_cast<int>(query(name));
-  m_controls.lbli900 = name + " = " + link::FirstLineOf(m_link.ResponseBuffer());
+  m_controls.quadrature.lbli900 = name + " = " + link::FirstLineOf(m_link.ResponseBuffer());
   if ((decode >= 1 && decode <= 3) || (decode >= 5 && decode <= 7)) selectQuadrature((decode - 1) % 4);
 }
 
@@ -57,34 +57,34 @@ void WizardEngine::presetEncoderPanel(FeedbackLoop loop) {
   // A commutated motor's loops start from its commutation encoder.
   const int channel = record().Commutated == kFalse ? loopChannel(loop) : record().CommChannel;
   const int ixSuffix = loop == FeedbackLoop::Velocity ? 9 : 8;
-  m_controls.enabledEncoders = channelOptions();
+  m_controls.encoder.enabledEncoders = channelOptions();
   selectEncoder((channel >= 1 && channel <= 16 ? channel : m) - 1);
-  m_controls.lblLoopScale = link::IVariableName(m, ixSuffix) + " =";
+  m_controls.loopScale.lblLoopScale = link::IVariableName(m, ixSuffix) + " =";
   if (open()) {
     // The value read is what the controller holds: it counts as sent, so only an edit that differs from it is
     // written (a "last sent" text carried over from the other loop's page would swallow a real edit).
     m_link.SendCommand(link::IVariableName(m, ixSuffix));
     const LoopScaleEntry read = loopScaleEntry(link::FirstLineOf(m_link.ResponseBuffer()));
     m_loopScaleText = read.text;
-    m_controls.txtLoopScale = std::to_string(read.value);
+    m_controls.loopScale.txtLoopScale = std::to_string(read.value);
   }
 }
 
 void WizardEngine::presetFeedbackSensor(FeedbackLoop loop) {
   const bool position = loop == FeedbackLoop::Position;
-  m_controls.zLabel =
+  m_controls.feedbackSensor.zLabel =
       position ? "I want my position feedback to come from:" : "I want my velocity feedback to come from:";
   selectFeedbackSensor(position && record().PositionSensor == kSensorResolver ? 3 : 0);
 }
 
 int WizardEngine::takeFeedbackSensor(FeedbackLoop loop) {
-  const int16_t sensor = m_controls.posFbOption == 0 ? kSensorEncoder : kSensorResolver;
+  const int16_t sensor = m_controls.feedbackSensor.posFbOption == 0 ? kSensorEncoder : kSensorResolver;
   (loop == FeedbackLoop::Velocity ? record().VelocitySensor : record().PositionSensor) = sensor;
   return 1;
 }
 
 int WizardEngine::takeFeedbackChannel(FeedbackLoop loop) {
-  const auto channel = static_cast<int16_t>(m_controls.encoderOption + 1);
+  const auto channel = static_cast<int16_t>(m_controls.encoder.encoderOption + 1);
   (loop == FeedbackLoop::Velocity ? record().VelocityChannel : record().PositionChannel) = channel;
   return 1;
 }
@@ -92,14 +92,15 @@ int WizardEngine::takeFeedbackChannel(FeedbackLoop loop) {
 void WizardEngine::readDacOffset() {
   const int m = currentMotor();
   const long value = m_link.getIVariable(link::IVariableNumber(m, 29));
-  m_controls.VSDac = value;
-  m_controls.ComDDir = value < 0 ? "-" : "+";
-  m_controls.TxtDac = std::to_string(std::labs(value));
-  m_controls.StepSzTxT = "0.01";
-  m_controls.LblDac = "i" + std::to_string(m) + "29=" + m_controls.ComDDir + m_controls.TxtDac;
+  auto& c = m_controls.dacOffset;
+  c.VSDac = value;
+  c.ComDDir = value < 0 ? "-" : "+";
+  c.TxtDac = std::to_string(std::labs(value));
+  c.StepSzTxT = "0.01";
+  c.LblDac = "i" + std::to_string(m) + "29=" + c.ComDDir + c.TxtDac;
   char volts[32];
   std::snprintf(volts, sizeof volts, "%.4f", value * 10.0 / 32768.0);
-  m_controls.LblDacVol = std::string(volts) + "Volts";
+  c.LblDacVol = std::string(volts) + "Volts";
 }
 
 std::vector<int> WizardEngine::channelOptions() const {
@@ -109,16 +110,17 @@ std::vector<int> WizardEngine::channelOptions() const {
 }
 
 void WizardEngine::fillFlagCombo() {
-  m_controls.flagComboItems.clear();
-  m_controls.flagComboChannels = existingChannels(m_systemChannels, m_expansionBoard);
-  for (int channel : m_controls.flagComboChannels)
-    m_controls.flagComboItems.push_back("Flag Input Ch" + std::to_string(channel));
-  m_controls.flagIndex = flagIndexOf(currentMotor());
+  FlagControls& c = m_controls.flags;
+  c.flagComboItems.clear();
+  c.flagComboChannels = existingChannels(m_systemChannels, m_expansionBoard);
+  for (int channel : c.flagComboChannels)
+    c.flagComboItems.push_back("Flag Input Ch" + std::to_string(channel));
+  c.flagIndex = flagIndexOf(currentMotor());
 }
 
 void WizardEngine::chooseFlagEntry(int index) {
-  if (index < 0 || index >= static_cast<int>(m_controls.flagComboChannels.size())) return;
-  m_controls.flagIndex = index;
+  if (index < 0 || index >= static_cast<int>(m_controls.flags.flagComboChannels.size())) return;
+  m_controls.flags.flagIndex = index;
   changed();
 }
 
@@ -133,35 +135,36 @@ void WizardEngine::showHomingStatus(bool homing) {
     panels.erase(Panel::TestForFlag);
     m_frame.timers.erase(PageTimer::Timer1);
   }
-  m_controls.cmdHomeCaption = m_homing.controls().cmdHome;
+  m_controls.homing.cmdHomeCaption = m_homing.controls().cmdHome;
   changed();
 }
 
 int WizardEngine::flagIndexOf(int channel) const {
-  const auto& channels = m_controls.flagComboChannels;
+  const auto& channels = m_controls.flags.flagComboChannels;
   for (size_t i = 0; i < channels.size(); ++i)
     if (channels[i] == channel) return static_cast<int>(i);
   return 0;
 }
 
 int WizardEngine::flagChannel() const {
-  const auto& channels = m_controls.flagComboChannels;
-  const int index = m_controls.flagIndex;
+  const auto& channels = m_controls.flags.flagComboChannels;
+  const int index = m_controls.flags.flagIndex;
   return index >= 0 && index < static_cast<int>(channels.size()) ? channels[static_cast<size_t>(index)]
                                                                  : index + 1;
 }
 
 void WizardEngine::presetPoles() {
   const int poles = record().Poles;
-  m_controls.userDefPolesVisible = false;
+  CommutationSizeControls& c = m_controls.commutationSize;
+  c.userDefPolesVisible = false;
   if (poles == 2 || poles == 4 || poles == 6 || poles == 8) {
-    m_controls.polesOption = poles / 2 - 1;
+    c.polesOption = poles / 2 - 1;
   } else if (poles == kNotSet) {
-    m_controls.polesOption = 1;
+    c.polesOption = 1;
   } else {
-    m_controls.polesOption = 4;
-    m_controls.userDefPolesVisible = true;
-    m_controls.UserDefPolesText = std::to_string(poles);
+    c.polesOption = 4;
+    c.userDefPolesVisible = true;
+    c.UserDefPolesText = std::to_string(poles);
   }
 }
 

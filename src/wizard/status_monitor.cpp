@@ -119,12 +119,21 @@ double StatusMonitor::readNumber(const std::string& command) {
   return m_link.replyValue();
 }
 
+bool homeCompleted(link::ControllerLink& link, int motor) {
+  link.SendCommand(link::MVariableName(motor, 33));
+  return std::lround(link.replyValue()) == 1;
+}
+
+std::string homeCompletedText(int motor) {
+  return "  #" + std::to_string(motor) + "Home Completed!";
+}
+
 bool StatusMonitor::readFlag(int motor, int suffix) {
   return std::lround(readNumber(link::MVariableName(motor, suffix))) == 1;
 }
 
 void StatusMonitor::flagTick() {
-  const int index = m_engine.controls().flagIndex;
+  const int index = m_engine.controls().flags.flagIndex;
   if (index != m_lastFlagIndex) {
     m_engine.applyFlagChoices();
     m_lastFlagIndex = index;
@@ -146,7 +155,7 @@ void StatusMonitor::flagPageLabels(int m) {
                                     : green("Positive End Limit (-Lim) is low ");
   m_labels.NegLim = readFlag(m, 22) ? red("Negative End Limit (+Lim) is high ")
                                     : green("Negative End Limit (+Lim) is low ");
-  if (m_engine.controls().ampEnableOption == 0) {
+  if (m_engine.controls().flags.ampEnableOption == 0) {
     m_labels.HMFlag.text = "Amp Enable is used";
     m_labels.HMFlag.colour = readFlag(m, 14) ? LabelColour::Green : LabelColour::Red;
   } else {
@@ -163,12 +172,12 @@ void StatusMonitor::homingPageLabels(int m) {
   m_labels.HMFlag = readFlag(m, 45) ? red("Home Flag is High") : green("Home Flag is low");
   // A finished home search is reported whatever the home flag reads: after homing on the index pulse the
   // motor usually rests off the home switch.
-  if (readFlag(m, 33)) m_labels.lblIX25 = "  #" + std::to_string(m) + "Home Completed!";
+  if (homeCompleted(m_link, m)) m_labels.lblIX25 = homeCompletedText(m);
   ampFaultLabel(m, 43);
 }
 
 void StatusMonitor::ampFaultLabel(int m, int suffix) {
-  if (m_engine.controls().ampFaultOption == 2) {
+  if (m_engine.controls().flags.ampFaultOption == 2) {
     m_labels.AmpFltChk = green("Amplifier Fault is Not used");
     return;
   }

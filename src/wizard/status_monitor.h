@@ -49,6 +49,11 @@ void toggleFollowingError(PositionFrame& frame);
 // Reads the eight values the frame shows (motor 1 first) [cts], rounded; nothing is read in simulation mode.
 std::array<long, 8> readPositionFrame(link::ControllerLink& link, const PositionFrame& frame);
 
+// A home search of the motor has ended: its home-complete flag (Mx33 of the downloaded definitions) reads 1.
+bool homeCompleted(link::ControllerLink& link, int motor);
+// "  #" + motor + "Home Completed!", the homing page's status line once it has.
+std::string homeCompletedText(int motor);
+
 class StatusMonitor {
  public:
   StatusMonitor(link::ControllerLink& link, WizardEngine& engine);

@@ -51,8 +51,8 @@ PageFacts WizardEngine::pageFacts() {
 void WizardEngine::setSystemDescription(int systemChannels, int expansionBoard, bool confirmed) {
   m_systemChannels = systemChannels;
   m_expansionBoard = expansionBoard;
-  m_controls.systemOption = systemChannels == 1 ? 1 : systemChannels == 2 ? 2 : 4;
-  m_controls.expansionOption = expansionBoard;
+  m_controls.system.systemOption = systemChannels == 1 ? 1 : systemChannels == 2 ? 2 : 4;
+  m_controls.system.expansionOption = expansionBoard;
   m_systemPanelEnabled = !confirmed;
   m_frame.systemPanelEnabled = m_systemPanelEnabled;
   changed();

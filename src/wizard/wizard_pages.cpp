@@ -126,7 +126,7 @@ const std::vector<PageDescription>& pageTable() {
           .panels = {Panel::SSSerClk},
           .preset =
               [](E& e) {
-                auto& c = e.m_controls;
+                auto& c = e.m_controls.servoClock;
                 if (c.lbl_I10.empty()) {
                   // Show what the present choices give before the first click; nothing is sent until the
                   // user chooses.
@@ -164,11 +164,11 @@ const std::vector<PageDescription>& pageTable() {
           .preset =
               [](E& e) {
                 e.selectMotorType(e.record().MotorType);
-                e.m_controls.rotary = true;
+                e.m_controls.motorType.rotary = true;
               },
           .onContinue =
               [](E& e, int16_t&) {
-                e.record().Linear = e.m_controls.rotary ? kFalse : kTrue;
+                e.record().Linear = e.m_controls.motorType.rotary ? kFalse : kTrue;
                 e.record().SetupBegun = kTrue;
                 return 1;
               },
@@ -196,7 +196,7 @@ const std::vector<PageDescription>& pageTable() {
           },
           .preset =
               [](E& e) {
-                auto& c = e.m_controls;
+                auto& c = e.m_controls.dac;
                 c.enabledDacs = e.channelOptions();
                 c.enabledPairs = existingDacPairs(e.m_systemChannels, e.m_expansionBoard);
                 if (e.record().Commutated == kFalse) {
@@ -234,7 +234,7 @@ const std::vector<PageDescription>& pageTable() {
           .timers = {PageTimer::Timer1},
           .preset =
               [](E& e) {
-                auto& c = e.m_controls;
+                auto& c = e.m_controls.flags;
                 const MotorSetupRecord& r = e.record();
                 if (c.flagComboItems.empty()) e.fillFlagCombo();
                 c.ampFaultOption = r.AmpFaultPolarity == 1 ? 0 : r.AmpFaultPolarity == 0 ? 1 : 2;
@@ -269,13 +269,13 @@ const std::vector<PageDescription>& pageTable() {
           .loop = FeedbackLoop::Commutation,
           .preset =
               [](E& e) {
-                e.m_controls.enabledEncoders = e.channelOptions();
+                e.m_controls.encoder.enabledEncoders = e.channelOptions();
                 e.activationCheck("moniter the encoder count as you turn or move the motor rotor.");
                 e.readPage5();
               },
           .onContinue =
               [](E& e, int16_t&) {
-                e.record().CommChannel = static_cast<int16_t>(e.m_controls.encoderOption + 1);
+                e.record().CommChannel = static_cast<int16_t>(e.m_controls.encoder.encoderOption + 1);
                 return 1;
               },
           .back = [](F f) { return backToFlags(5, f); },
@@ -319,7 +319,7 @@ const std::vector<PageDescription>& pageTable() {
           },
           .preset =
               [](E& e) {
-                auto& c = e.m_controls;
+                auto& c = e.m_controls.commutationSize;
                 const MotorSetupRecord& r = e.record();
                 c.UnitsPerCommText =
                     isSet(r.UnitsPerPolePair) ? trimmedNumber(std::lround(r.UnitsPerPolePair)) : "";
@@ -396,10 +396,13 @@ const std::vector<PageDescription>& pageTable() {
           .helpTopic = 14,
           .panels = {Panel::ApplyPhasePanel},
           .preset =
-              [](E& e) { e.m_controls.commFbOption = e.record().PhaseSensor == kSensorResolver ? 0 : 3; },
+              [](E& e) {
+                e.m_controls.phaseSensor.commFbOption = e.record().PhaseSensor == kSensorResolver ? 0 : 3;
+              },
           .onContinue =
               [](E& e, int16_t&) {
-                e.record().PhaseSensor = e.m_controls.commFbOption == 0 ? kSensorResolver : kSensorEncoder;
+                e.record().PhaseSensor =
+                    e.m_controls.phaseSensor.commFbOption == 0 ? kSensorResolver : kSensorEncoder;
                 return 1;
               },
           // A resolver goes on to its power-on phasing page only when the commutation decode allows it; with
@@ -440,7 +443,7 @@ const std::vector<PageDescription>& pageTable() {
           .panels = {Panel::ResolverPanel},
           .preset =
               [](E& e) {
-                e.m_controls.resChnItems = {"Channel 1", "Channel 2", "Channel 3", "Channel 4"};
+                e.m_controls.resolver.resChnItems = {"Channel 1", "Channel 2", "Channel 3", "Channel 4"};
               },
           .onContinue = [](E& e, int16_t&) { return e.m_host.continueResolverPhasing(); },
           .back = [](F) { return 9; },
@@ -632,9 +635,9 @@ const std::vector<PageDescription>& pageTable() {
           .timers = {PageTimer::Timer2},
           .preset =
               [](E& e) {
-                if (e.m_controls.flagComboItems.empty()) e.fillFlagCombo();
+                if (e.m_controls.flags.flagComboItems.empty()) e.fillFlagCombo();
                 e.m_homing.buildPage();
-                e.m_controls.cmdHomeCaption = e.m_homing.controls().cmdHome;
+                e.m_controls.homing.cmdHomeCaption = e.m_homing.controls().cmdHome;
               },
           .back = [](F) { return 20; },
       },

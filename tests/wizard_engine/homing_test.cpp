@@ -34,7 +34,7 @@ TEST(Homing, ListsOfThePage) {
                                 "Negative Position Limit for encoder #3", "Amplifier fault for motor#2"}));
   HomingPage w;
   EXPECT_EQ(w.homing().controls().cmdHome, "Home #1");
-  EXPECT_EQ(w.engine.controls().cmdHomeCaption, "Home #1");
+  EXPECT_EQ(w.engine.controls().homing.cmdHomeCaption, "Home #1");
   EXPECT_EQ(w.homing().controls().flagItems.front(), "Flag Input Ch1");
   EXPECT_TRUE(w.engine.frame().timers.count(PageTimer::Timer2));
 }
@@ -134,7 +134,7 @@ TEST(Homing, HomeThenKill) {
   w.homing().homeButton();
   EXPECT_EQ(w.driver.commands, (Commands{"i200=1", "I223 =-32.5", "#2hm"}));
   EXPECT_EQ(w.homing().controls().cmdHome, "Kill motor #2");
-  EXPECT_EQ(w.engine.controls().cmdHomeCaption, "Kill motor #2");
+  EXPECT_EQ(w.engine.controls().homing.cmdHomeCaption, "Kill motor #2");
   EXPECT_EQ(w.engine.statusMonitor().labels().lblIX25, " Motor #2Homing");
   EXPECT_EQ(w.engine.frame().panels.count(Panel::CapturePanel), 0U);
   EXPECT_EQ(w.engine.frame().panels.count(Panel::TestForFlag), 1U);

@@ -24,7 +24,7 @@ TEST(PageChoices, DacThreeForMotorTwoIsSentOnce) {
   w.engine.selectDac(2);
   w.engine.selectDac(2);
   EXPECT_EQ(w.driver.commands, std::vector<std::string>{"I202=$C00B"});
-  EXPECT_EQ(w.engine.controls().lblIx02, "  I202=$C00B");
+  EXPECT_EQ(w.engine.controls().dac.lblIx02, "  I202=$C00B");
 }
 
 TEST(PageChoices, HighTrueFaultWithEnableKillThisMotorAndLimitsGivesE0C000) {
@@ -42,32 +42,32 @@ TEST(PageChoices, TwoAxisBoardWithAnAxb16OffersItsExpansionChannels) {
   const std::vector<int> options{0, 1, 8, 9, 10, 11};  // channels 1, 2, 9..12
   w.setup.PageOfMotor(1) = 3;
   w.engine.buildCurrentPage();
-  EXPECT_EQ(w.engine.controls().enabledDacs, options);
-  EXPECT_EQ(w.engine.controls().enabledPairs, (std::vector<int>{0, 4, 5}));
+  EXPECT_EQ(w.engine.controls().dac.enabledDacs, options);
+  EXPECT_EQ(w.engine.controls().dac.enabledPairs, (std::vector<int>{0, 4, 5}));
 
   w.setup.PageOfMotor(1) = 4;
   w.engine.buildCurrentPage();
-  EXPECT_EQ(w.engine.controls().flagComboItems,
+  EXPECT_EQ(w.engine.controls().flags.flagComboItems,
             (std::vector<std::string>{"Flag Input Ch1", "Flag Input Ch2", "Flag Input Ch9", "Flag Input Ch10",
                                       "Flag Input Ch11", "Flag Input Ch12"}));
   w.driver.clearRecords();
   w.engine.selectFlagChannel(2);  // "Flag Input Ch9"
-  const auto& c = w.engine.controls();
+  const auto& c = w.engine.controls().flags;
   const long word = flagWord({8, c.ampFaultOption, c.ampEnableOption, c.killOption, c.posLimOption}).word;
   EXPECT_EQ(word & 0xFFFF, 0xC020);  // flag channel 9
   EXPECT_EQ(w.driver.commands, std::vector<std::string>{"I125=" + std::to_string(word)});
 
   w.setup.PageOfMotor(1) = 12;
   w.engine.buildCurrentPage();
-  EXPECT_EQ(w.engine.controls().enabledEncoders, options);
+  EXPECT_EQ(w.engine.controls().encoder.enabledEncoders, options);
 }
 
 TEST(PageChoices, EncoderTwoOnTheCommutationAndPositionPages) {
   OnPage commutation(1, 5, kDcBrushless);
   commutation.engine.selectEncoder(1);
   EXPECT_EQ(commutation.driver.commands, (std::vector<std::string>{"I183=$C005", "I905"}));
-  EXPECT_EQ(commutation.engine.controls().LblEnc, " I183=$C005");
-  EXPECT_EQ(commutation.engine.controls().lblcomdcd, "I905=7");
+  EXPECT_EQ(commutation.engine.controls().encoder.LblEnc, " I183=$C005");
+  EXPECT_EQ(commutation.engine.controls().quadrature.lblcomdcd, "I905=7");
 
   OnPage position(1, 12);
   position.engine.selectEncoder(1);
@@ -79,7 +79,7 @@ TEST(PageChoices, PageSevenShowsTheMultiplicationOfTheDecodeReadOnPageFive) {
   OnPage w(1, 5, kDcBrushless);  // the commutation encoder's decode reads 7: x4
   w.setup.PageOfMotor(1) = 7;
   w.engine.buildCurrentPage();
-  EXPECT_EQ(w.engine.controls().TimesLabel, "(times 4)");
+  EXPECT_EQ(w.engine.controls().commutationSize.TimesLabel, "(times 4)");
   EXPECT_NE(w.engine.frame().instruction.find("encoder counts (times 4) per revolution"), std::string::npos);
 }
 
@@ -106,7 +106,7 @@ TEST(PageChoices, LoopScaleIsWrittenOnCommitOnBothLoopPages) {
   // Typing 120 keystroke by keystroke sends nothing and keeps the text as typed.
   for (const char* typed : {"1", "12", "120"}) {
     w.engine.editLoopScale(typed);
-    EXPECT_EQ(w.engine.controls().txtLoopScale, typed);
+    EXPECT_EQ(w.engine.controls().loopScale.txtLoopScale, typed);
   }
   EXPECT_TRUE(w.driver.commands.empty());
   w.engine.commitLoopScale();
@@ -116,7 +116,7 @@ TEST(PageChoices, LoopScaleIsWrittenOnCommitOnBothLoopPages) {
   // Clearing the box is not rewritten while typing; the next digits are the user's own.
   w.driver.clearRecords();
   w.engine.editLoopScale("");
-  EXPECT_EQ(w.engine.controls().txtLoopScale, "");
+  EXPECT_EQ(w.engine.controls().loopScale.txtLoopScale, "");
   w.engine.editLoopScale("9");
   w.engine.editLoopScale("96");
   w.engine.commitLoopScale();
@@ -129,7 +129,7 @@ TEST(PageChoices, LoopScaleIsWrittenOnCommitOnBothLoopPages) {
   w.engine.editLoopScale("");
   w.engine.commitLoopScale();
   EXPECT_EQ(w.driver.commands, (std::vector<std::string>{"I108=200", "I108=96"}));
-  EXPECT_EQ(w.engine.controls().txtLoopScale, "96");
+  EXPECT_EQ(w.engine.controls().loopScale.txtLoopScale, "96");
 
   w.setup.PageOfMotor(1) = 17;
   w.engine.buildCurrentPage();
@@ -144,23 +144,23 @@ TEST(PageChoices, ServoFrequencySendsOnlyChangesAndRefusesDividerSixteen) {
   w.engine.selectPhaseClock(2);
   w.engine.selectPhaseClock(2);
   EXPECT_EQ(w.driver.commands, std::vector<std::string>{"i10=3713707"});
-  EXPECT_EQ(w.engine.controls().lbl_I10, "I10 = 3,713,707");
+  EXPECT_EQ(w.engine.controls().servoClock.lbl_I10, "I10 = 3,713,707");
   w.dialogs.answerMessage(link::answer::kOk, "Notice", "The higest value allowed for I10 is 8388608.");
   // Untick the factory-ticked E5 and E6: divider 8 is still valid, 16 is not.
   w.engine.toggleEJumper(2, false);
   w.engine.toggleEJumper(3, false);
-  EXPECT_EQ(w.engine.controls().lbl_I10, "ReConfigure");
-  EXPECT_EQ(w.engine.controls().lbl_SIT, "Undefined");
+  EXPECT_EQ(w.engine.controls().servoClock.lbl_I10, "ReConfigure");
+  EXPECT_EQ(w.engine.controls().servoClock.lbl_SIT, "Undefined");
 }
 
 TEST(PageChoices, DacOffsetEntryIsLimitedAndWrittenThroughTheDriver) {
   OnPage w(1, 14);
   w.engine.toggleDacOffsetSign();
   w.engine.typeDacOffset("20000");
-  EXPECT_EQ(w.engine.controls().TxtDac, "10923");
-  EXPECT_EQ(w.engine.controls().VSDac, -10923);
-  EXPECT_EQ(w.engine.controls().LblDac, "I129=-10923");
-  EXPECT_EQ(w.engine.controls().LblDacVol, "-3.3334Volts");
+  EXPECT_EQ(w.engine.controls().dacOffset.TxtDac, "10923");
+  EXPECT_EQ(w.engine.controls().dacOffset.VSDac, -10923);
+  EXPECT_EQ(w.engine.controls().dacOffset.LblDac, "I129=-10923");
+  EXPECT_EQ(w.engine.controls().dacOffset.LblDacVol, "-3.3334Volts");
   EXPECT_EQ(w.driver.iVariables[129], -10923);
 }
 
@@ -168,21 +168,21 @@ TEST(PageChoices, InterpolatorBoardQuestionNoFallsBackToTheEncoder) {
   OnPage w(1, 11);
   w.dialogs.answerMessage(link::answer::kNo, "Intrapolator board");
   w.engine.selectFeedbackSensor(4);
-  EXPECT_EQ(w.engine.controls().posFbOption, 0);
+  EXPECT_EQ(w.engine.controls().feedbackSensor.posFbOption, 0);
   w.engine.selectFeedbackSensor(3);
-  EXPECT_FALSE(w.engine.controls().quadEnabled);
+  EXPECT_FALSE(w.engine.controls().quadrature.quadEnabled);
 }
 
 TEST(PageChoices, MotorTypeSetsCommutationAndThePhasingMenu) {
   OnPage w(1, 2);
   w.engine.selectMotorType(3);
   EXPECT_EQ(w.setup[1].Commutated, 1);
-  EXPECT_EQ(w.engine.controls().phasingMenuCaption, "Slip and Flux Tuning");
+  EXPECT_EQ(w.engine.controls().motorType.phasingMenuCaption, "Slip and Flux Tuning");
   w.engine.selectMotorType(2);
-  EXPECT_TRUE(w.engine.controls().linearVisible);
+  EXPECT_TRUE(w.engine.controls().motorType.linearVisible);
   w.engine.selectMotorType(1);
-  EXPECT_FALSE(w.engine.controls().phasingMenuEnabled);
-  EXPECT_FALSE(w.engine.controls().linearVisible);
+  EXPECT_FALSE(w.engine.controls().motorType.phasingMenuEnabled);
+  EXPECT_FALSE(w.engine.controls().motorType.linearVisible);
 }
 
 }  // namespace

@@ -214,7 +214,7 @@ TEST(WizardWalk, SkippingTuningAsksAndNoStays) {
   w.engine.clearTuningPending();
   w.engine.nextButton();
   EXPECT_EQ(w.engine.currentPage(), 21);
-  EXPECT_EQ(w.engine.controls().cmdHomeCaption, "Home #1");
+  EXPECT_EQ(w.engine.controls().homing.cmdHomeCaption, "Home #1");
 }
 
 TEST(WizardWalk, ResolverDecodeCheckOfPageNine) {

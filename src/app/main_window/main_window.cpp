@@ -246,9 +246,9 @@ void MainWindow::startSession() {
 
 void MainWindow::drawPage() {
   const wizard::PageFrame& frame = m_engine->frame();
-  m_menu.phasing->setEnabled(m_started && m_engine->controls().phasingMenuEnabled &&
+  m_menu.phasing->setEnabled(m_started && m_engine->controls().motorType.phasingMenuEnabled &&
                              m_setup[m_link.CurrentMotor()].MotorType == wizard::kDcBrushless);
-  m_menu.phasing->setText(QString::fromStdString(m_engine->controls().phasingMenuCaption));
+  m_menu.phasing->setText(QString::fromStdString(m_engine->controls().motorType.phasingMenuCaption));
   m_page->show(frame, frame.page == 0 ? m_connection.systemDescription().summary : std::string{});
   if (m_binder) m_binder->render();
 }

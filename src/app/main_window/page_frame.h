@@ -6,7 +6,7 @@
 #include <QFrame>
 #include <string>
 
-#include "wizard/page_controls.h"
+#include "wizard/page_frame.h"
 
 class QLabel;
 class QPushButton;

@@ -7,7 +7,7 @@
 #include <array>
 #include <map>
 
-#include "wizard/page_controls.h"
+#include "wizard/page_frame.h"
 
 class QButtonGroup;
 class QCheckBox;
