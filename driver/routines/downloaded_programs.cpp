@@ -103,6 +103,10 @@ std::string limitInput(int motor, bool positive) {
   return "X:" + hexAddress(60 * motor + 33) + (positive ? ",9" : ",10");
 }
 
+std::string ampEnabledFlag(int motor) {
+  return "X:" + hexAddress(60 * motor + 33) + ",6";
+}
+
 std::string velocityRegister(int motor) {
   return "X:" + hexAddress(60 * motor + 51) + ",24,S";
 }
@@ -258,6 +262,13 @@ std::vector<std::string> openLoopProgram(const OpenLoopTest& test, const Control
 
   PlcText plc;
   plc.open();
+  // Cancelled (the host writes P996=999 with its kill): hand the output back and stop before the next flip
+  // could drive the killed motor again, and tell the host with P998=10.
+  plc.add("IF (P996=999)");
+  if (!test.commutated) plc.add("M1001=P1006");
+  plc.add("P998=10");
+  plc.add("DISABLE PLC 31");
+  plc.add("ELSE");
   plc.elapsed();
   plc.add("IF (P1000=1)");
   plc.add("IF (P1002>P1003-1)");  // a half cycle is over
@@ -293,6 +304,7 @@ std::vector<std::string> openLoopProgram(const OpenLoopTest& test, const Control
     plc.add("ENDIF");
     plc.add("M1001=P1006+P1008*P1009");
   }
+  plc.add("ENDIF");
   plc.close();
   append(lines, plc.take());
   // Zero open-loop output enables the amplifier; gathering and the program start in the same servo cycle.
@@ -367,42 +379,102 @@ std::vector<std::string> sixStepProgram(const SixStepTest& test, const Controlle
   return lines;
 }
 
+namespace {
+
+// One motor the tuning program drives, and how the excitation reaches it.
+struct TunedMotor {
+  int motor = 1;
+  bool commutated = false;
+  std::string offset;      // M-variable of its output offset register (not commutated)
+  std::string enabled;     // M-variable of its amplifier enabled flag, 0 once it was killed
+  std::string savedDrive;  // P-variable keeping what the excitation changes: the offset register or Ix69
+  std::string number() const { return std::to_string(motor); }
+};
+
+// Drives the tuned motors with the output `sign` x P1020: 1 the excitation, -1 the reverse (braking), 0 none.
+// A motor the controller does not commutate takes it through its output offset register on top of its zero
+// open-loop command. A commutated motor takes it as its open-loop command ("#nO"), which the controller
+// commutates and holds back on an end switch: its output limit Ix69, lowered to |P1020|, sets the
+// magnitude of a full "#nO+-100", so the one program serves every excitation the caller asks for. "#nO"
+// enables a killed motor, so a motor killed meanwhile (the kill key, a fault) gets none.
+void drive(PlcText& plc, const std::vector<TunedMotor>& motors, int sign) {
+  for (const TunedMotor& t : motors) {
+    if (!t.commutated) {
+      plc.add(t.offset + "=" + t.savedDrive + (sign > 0 ? "+P1020" : sign < 0 ? "-P1020" : ""));
+      continue;
+    }
+    const std::string open = "#" + t.number() + "O";
+    plc.add("IF (" + t.enabled + "=1)");
+    if (sign == 0) {
+      plc.add(command(open + "0"));
+    } else {
+      plc.add(sign > 0 ? "IF (P1020>0)" : "IF (P1020<0)");
+      plc.add(command(open + "100"));
+      plc.add("ELSE");
+      plc.add(command(open + "-100"));
+      plc.add("ENDIF");
+    }
+    plc.add("ENDIF");
+  }
+}
+
+}  // namespace
+
 std::vector<std::string> autoTuningProgram(const AutoTuningPlc& a, const ControllerFacts& facts) {
   const int m = a.motor;
   const bool gantry = a.secondMotor > 0;
+  std::vector<TunedMotor> motors{{m, a.commutated, "M1001", "M1004", "P1006"}};
+  if (gantry) motors.push_back({a.secondMotor, a.secondCommutated, "M1002", "M1008", "P1009"});
+
   std::vector<std::string> lines =
       gatherSetup(m, {GatherSource::ActualPosition, GatherSource::Velocity, GatherSource::Output}, 1);
-  append(lines,
-         {"M1000->X:0,24", "M1001->" + outputOffsetRegister(m), "M1003->" + velocityRegister(m),
-          "M1005->" + commandedPositionRegister(m), "M1017->" + actualPositionRegister(m), "M1016=M1017"});
+  append(lines, {"M1000->X:0,24", "M1001->" + outputOffsetRegister(m), "M1003->" + velocityRegister(m),
+                 "M1004->" + ampEnabledFlag(m), "M1005->" + commandedPositionRegister(m),
+                 "M1017->" + actualPositionRegister(m), "M1016=M1017"});
   if (gantry) {
-    append(lines, {"M1002->" + outputOffsetRegister(a.secondMotor),
+    append(lines, {"M1002->" + outputOffsetRegister(a.secondMotor), "M1008->" + ampEnabledFlag(a.secondMotor),
                    "M1006->" + commandedPositionRegister(a.secondMotor),
                    "M1007->" + actualPositionRegister(a.secondMotor)});
   }
   lines.push_back("P1000=0");
   const std::string settle = num(cyclesIn(50, facts.i10));
-  const std::string backMinimum = num(cyclesIn(100, facts.i10));
-  auto setOffsets = [&](PlcText& plc, const std::string& delta) {
-    plc.add("M1001=P1006" + delta);
-    if (gantry) plc.add("M1002=P1009" + delta);
-  };
+  const std::string quiet = num(cyclesIn(100, facts.i10));
+  const std::string settleLimit = num(cyclesIn(5000, facts.i10));
   // Start + the travel still to go back (P1011, P1014) x the fraction P1008.
   auto commandBack = [&](PlcText& plc) {
     plc.add("M1005=P1004+P1011*P1008");
     if (gantry) plc.add("M1006=P1005+P1014*P1008");
   };
+  // What the excitation changed goes back: the offset registers, or (one scan after "#nO0") the limits.
+  auto handBack = [&](PlcText& plc) {
+    for (const TunedMotor& t : motors) {
+      if (t.commutated) plc.add("I" + t.number() + "69=" + t.savedDrive);
+    }
+  };
 
   PlcText plc;
   plc.open();
   plc.elapsed();
-  plc.add("IF (P1000=4)");  // at the start: let the loop settle so the next run starts from rest
-  plc.add("IF (P1002>" + backMinimum + "-1)");
+  // At the start: the next run must begin from rest, whatever the host does before enabling it, so the loop
+  // holds the motor until its actual position has stayed within a count for a quiet 100 ms (a lightly damped
+  // loop rings for long after the way back). Bounded by 50 excitation times (at most 5 s), well inside the
+  // caller's wait of 100 excitation times.
+  plc.add("IF (P1000=5)");
+  plc.add("P1015=M1000-P1018");
+  plc.add("IF (P1015<0)");
+  plc.add("P1015=P1015+" + num(std::int64_t{kServoCounterWrap}));
+  plc.add("ENDIF");
+  plc.add("IF (ABS(M1017-P1016)>I" + std::to_string(m) + "08*32)");
+  plc.add("P1016=M1017");
+  plc.add("P1001=M1000");
+  plc.add("P1002=0");
+  plc.add("ENDIF");
+  plc.add("IF (P1002>" + quiet + "-1 OR P1015>P1017-1)");
   plc.add("P1019=0");
   plc.finish();
   plc.add("ENDIF");
   plc.add("ENDIF");
-  plc.add("IF (P1000=3)");  // back to the start along a smooth path, in closed loop
+  plc.add("IF (P1000=4)");  // back to the start along a smooth path, in closed loop
   plc.add("IF (P1002<P1003)");
   plc.add("P1007=P1002/P1003");
   plc.add("P1008=1-P1007*P1007*(3-2*P1007)");
@@ -411,8 +483,41 @@ std::vector<std::string> autoTuningProgram(const AutoTuningPlc& a, const Control
   plc.add("P1008=0");
   commandBack(plc);
   plc.add("P1001=M1000");
-  plc.add("P1000=4");
+  plc.add("P1016=M1017");
+  plc.add("P1018=M1000");
+  plc.add("P1017=P1013*50");
+  plc.add("IF (P1017<" + quiet + ")");
+  plc.add("P1017=" + quiet);
   plc.add("ENDIF");
+  plc.add("IF (P1017>" + settleLimit + ")");
+  plc.add("P1017=" + settleLimit);
+  plc.add("ENDIF");
+  plc.add("P1000=5");
+  plc.add("ENDIF");
+  plc.add("ENDIF");
+  plc.add("IF (P1000=3)");  // the motor has stopped: the drive is handed back
+  handBack(plc);
+  if (a.noJog) {
+    plc.add("P1019=0");
+    plc.finish();
+  } else {
+    // A motor killed meanwhile (the kill key, a fault) stays killed: no way back in closed loop.
+    for (const TunedMotor& t : motors) {
+      plc.add("IF (" + t.enabled + "=0)");
+      plc.add("P1019=0");
+      plc.finish();
+      plc.add("ENDIF");
+    }
+    plc.add("IF (P1000=3)");
+    for (const TunedMotor& t : motors) plc.add(command("#" + t.number() + "J/"));
+    plc.add("P1004=M1016");
+    plc.add("P1011=M1017-M1016");
+    if (gantry) plc.add("P1014=M1007-P1005");
+    plc.add("P1003=2*P1012+" + quiet);
+    plc.add("P1001=M1000");
+    plc.add("P1000=4");
+    plc.add("ENDIF");
+  }
   plc.add("ENDIF");
   plc.add("IF (P1000=2)");  // stopping the motor
   if (a.torqueMode) {
@@ -421,27 +526,20 @@ std::vector<std::string> autoTuningProgram(const AutoTuningPlc& a, const Control
   } else {
     plc.add("IF (P1002>P1012+" + settle + "-1)");  // the amplifier's own velocity loop stops the motor
   }
-  setOffsets(plc, "");
-  if (a.noJog) {
-    plc.add("P1019=0");
-    plc.finish();
-  } else {
-    plc.add(command("#" + std::to_string(m) + "J/"));
-    if (gantry) plc.add(command("#" + std::to_string(a.secondMotor) + "J/"));
-    plc.add("P1004=M1016");
-    plc.add("P1011=M1017-M1016");
-    if (gantry) plc.add("P1014=M1007-P1005");
-    plc.add("P1003=2*P1012+" + backMinimum);
-    plc.add("P1001=M1000");
-    plc.add("P1000=3");
-  }
+  drive(plc, motors, 0);
+  plc.add("P1001=M1000");
+  plc.add("P1000=3");
   plc.add("ENDIF");
   plc.add("ENDIF");
   plc.add("IF (P1000=1)");  // excitation: until the time is up or the travel reached
   plc.add("P1010=M1017-M1016");
   plc.add("IF (P1002>P1013-1 OR ABS(P1010)>P1023-1)");
   plc.add(command("ENDG"));
-  setOffsets(plc, a.torqueMode ? "-P1020" : "");
+  if (a.torqueMode) {
+    drive(plc, motors, -1);
+  } else {
+    drive(plc, motors, 0);
+  }
   plc.add("P1012=P1002");
   plc.add("P1021=P1002*I10/8388608");
   plc.add("P1001=M1000");
@@ -452,12 +550,20 @@ std::vector<std::string> autoTuningProgram(const AutoTuningPlc& a, const Control
   plc.add("P1001=M1000");
   plc.add("IF (P1019=1)");
   plc.add("P1013=INT(P1022*8388608/I10)");
-  plc.add("P1006=M1001");
-  if (gantry) {
-    plc.add("P1009=M1002");
-    plc.add("P1005=M1007");
+  for (const TunedMotor& t : motors) {
+    if (!t.commutated) {
+      plc.add(t.savedDrive + "=" + t.offset);
+      continue;
+    }
+    // The limit is only ever lowered.
+    const std::string limit = "I" + t.number() + "69";
+    plc.add(t.savedDrive + "=" + limit);
+    plc.add("IF (ABS(P1020)<" + t.savedDrive + ")");
+    plc.add(limit + "=ABS(P1020)");
+    plc.add("ENDIF");
   }
-  setOffsets(plc, "+P1020");
+  if (gantry) plc.add("P1005=M1007");
+  drive(plc, motors, 1);
   plc.add(command("GAT"));
   plc.add("P1000=1");
   plc.add("ELSE");

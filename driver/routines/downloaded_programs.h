@@ -66,6 +66,8 @@ struct AutoTuningPlc {
   int secondMotor = 0;
   bool torqueMode = false;
   bool noJog = false;
+  bool commutated = false;        // Ix01 of the motor set: the controller commutates it
+  bool secondCommutated = false;  // the same for the gantry partner
 };
 std::vector<std::string> autoTuningProgram(const AutoTuningPlc& plc, const ControllerFacts& facts);
 
@@ -73,6 +75,7 @@ std::vector<std::string> autoTuningProgram(const AutoTuningPlc& plc, const Contr
 std::string outputOffsetRegister(int motor);  // output offset [output units], added to the open-loop output
 std::string velocityRegister(int motor);      // actual velocity [1/(32 Ix09) cts per servo cycle]
 std::string limitInput(int motor, bool positive);  // the end switch input as the motor sees it, 1 = active
+std::string ampEnabledFlag(int motor);             // 1 while the motor is enabled (not killed)
 std::string hexAddress(std::int32_t address);      // "$" + upper-case hex
 
 }  // namespace kelvane::driver

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "port_session.h"
 #include "downloaded_programs.h"
+#include "port_session.h"
 #include "vexalink_routines.h"
 
 namespace kelvane::driver {
@@ -104,8 +104,15 @@ int downloadAutoTuning(CommandPort& port, int motor, int secondMotor, bool torqu
     return VEXA_ROUTINE_BAD_ARGUMENT;
   PortSession session(port);
   const auto facts = readFacts(session);
-  if (!facts) return VEXA_ROUTINE_REFUSED;
-  return download(port, session, autoTuningProgram({motor, secondMotor, torqueMode, noJog}, *facts));
+  // A motor the controller commutates is excited through its open-loop command (see the program).
+  const auto commutation = session.number("I" + motorText(motor) + "01");
+  const auto secondCommutation =
+      secondMotor != 0 ? session.number("I" + motorText(secondMotor) + "01") : std::optional<double>(0);
+  if (!facts || !commutation || !secondCommutation) return VEXA_ROUTINE_REFUSED;
+  return download(
+      port, session,
+      autoTuningProgram({motor, secondMotor, torqueMode, noJog, *commutation != 0, *secondCommutation != 0},
+                        *facts));
 }
 
 }  // namespace kelvane::driver

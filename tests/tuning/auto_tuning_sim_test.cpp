@@ -6,8 +6,13 @@
 #include <cmath>
 #include <numbers>
 
+#include "commissioning/commutation_size.h"
+#include "commissioning/phasing.h"
+#include "commissioning/six_step.h"
+#include "commissioning/task_form.h"
 #include "sim_driver_fixture.h"
 #include "tuning/auto_tuning.h"
+#include "tuning/plant_identification.h"
 #include "tuning/tuning_results.h"
 
 namespace kelvane::testing {
@@ -108,6 +113,138 @@ TEST_F(AutoTuningOnSimulator, VelocityModeStepMeetsTheDesignForEveryAmplifierLag
     EXPECT_NEAR(step.peakTimeMs, 70, 7);
     TearDown();
   }
+}
+
+// The progress window of the commissioning tests with its timer on the wall clock, while the free-running
+// controller works.
+class TickingProgressWindow : public commissioning::ProgressWindow, public commissioning::TaskTimer {
+ public:
+  explicit TickingProgressWindow(link::Waiter& waiter) : m_waiter(waiter) {}
+  void run(commissioning::TaskForm& form) override {
+    form.load(*this);
+    for (int tick = 0; tick < kMaxTicks && m_running && !form.closed(); ++tick) {
+      m_waiter.sleepMs(m_intervalMs);
+      form.tick();
+    }
+  }
+  void start(int intervalMs) override {
+    m_intervalMs = intervalMs;
+    m_running = true;
+  }
+  void stop() override { m_running = false; }
+
+ private:
+  static constexpr int kMaxTicks = 3000;
+  link::Waiter& m_waiter;
+  int m_intervalMs = 100;
+  bool m_running = false;
+};
+
+// What the identification finds on the brushless plant's own model (its file: 20000 cts/s^2 per output unit,
+// viscous friction 40/s, Coulomb friction 10 output units): from rest, a speed that rises towards
+// 20000 (E - 10) / 40 with a 25 ms time constant, one sample in whole counts per servo cycle from the first
+// cycle of the excitation, until the excitation time is over or the travel limit is reached.
+double modelIdentifiedGain(double excitation, double timeMs, double maxTravelCts, int i10) {
+  constexpr double kGain = 20000, kViscous = 40, kCoulomb = 10;
+  const double servoS = i10 / 8388608.0 / 1000.0;
+  const double tau = 1 / kViscous;
+  const double finalSpeed = kGain * (excitation - kCoulomb) / kViscous;  // [cts/s]
+  tuning::ExcitationRecord record;
+  record.excitation = excitation;
+  record.servoInterruptTime = i10;
+  for (int k = 1; k * servoS * 1000 <= timeMs; ++k) {
+    const double t = k * servoS;
+    const double position = finalSpeed * (t - tau * (1 - std::exp(-t / tau)));
+    record.position.push_back(static_cast<float>(std::floor(position)));
+    if (position >= maxTravelCts) break;
+  }
+  return tuning::identifyPlant(AmplifierMode::Torque, record).gain;
+}
+
+// The brushless motor commissioned as the wizard does it: its amplifier takes the output pair from $C002
+// (motors 3 and 5 stand aside), six-step test, commutation size, phasing; then the loop is closed.
+class CommutatedAutoTuning : public AutoTuningOnSimulator {
+ protected:
+  void commission() {
+    open(kBrushlessDevice, 1);
+    link.SendCommand("I102=$C002");
+    link.SendCommand("I300=1 I301=0 I500=1");
+    dialogs.setDontShowAgain(true);  // the killed-motors notice of the six-step test
+    commissioning::TaskSession session;
+    commissioning::CommutationWork work;
+    TickingProgressWindow window(waiter);
+    int16_t page = 6;
+    commissioning::SixStepEntries six{4, "", "1000"};
+    dialogs.answerMessage(1, "Success");
+    ASSERT_EQ(commissioning::SixStepTest(link, session, window, work).run(1, six, page), 1);
+    commissioning::CommutationSizeEntries size;
+    size.CtsPerRevText = "2500";
+    dialogs.answerMessage(6, "Please Verify").answerMessage(1, "Success");
+    ASSERT_EQ(commissioning::CommutationSize(link, work).run(1, size, page), 1);
+    dialogs.answerMessage(1, "Success", "Your motor is now Phased.");
+    ASSERT_TRUE(commissioning::MotorPhasing(link).phase(1, {"10", "2"}, work.motors[1].ix72));
+    dialogs.expectAllAnswered();
+    ASSERT_EQ(query("I101"), 1);
+    link.SendCommand("#1j/");
+  }
+};
+
+TEST_F(CommutatedAutoTuning, TorqueModeExcitesThroughTheOpenLoopCommand) {
+  ASSERT_NO_FATAL_FAILURE(commission());
+  tuning::AutoTuneFields fields;  // the window's defaults: 5 %, 50 ms, travel 400 to 4000 counts
+  fields.mode = AmplifierMode::Torque;
+  fields.bandwidth = "10";
+  fields.damping = "0.7";
+  const double ix69 = query("I169");
+  const auto gains = autoTune(fields);
+  ASSERT_FALSE(gains[0].empty());
+  dialogs.expectAllAnswered();
+  EXPECT_EQ(query("I169"), ix69) << "the output limit is handed back";
+
+  const double excitation = tuning::AutoTuneRunner::excitationOf(1, 1, 5);
+  const double expected = modelIdentifiedGain(excitation, 50, 4000, static_cast<int>(query("I10")));
+  EXPECT_NEAR(identifiedGain, expected, 0.02 * expected);
+  EXPECT_EQ(identifiedTimeConstant, 0) << "torque mode identifies no time constant";
+
+  // The design takes the plant for a pure inertia; the plant's viscous friction damps the loop further and
+  // its Coulomb friction stops the step short by up to 10 output units / Ix30 x Ix08 / 2^19.
+  const StepResponse step = stepWith(gains);
+  EXPECT_NEAR(step.finalValue, 1000, 60);
+  EXPECT_LT(step.overshootPercent, 4.6 + 1.5);
+  RecordProperty("identified_gain", std::to_string(identifiedGain));
+  RecordProperty("overshoot_percent", std::to_string(step.overshootPercent));
+}
+
+TEST_F(CommutatedAutoTuning, VelocityModeExcitesThroughTheOpenLoopCommand) {
+  ASSERT_NO_FATAL_FAILURE(commission());
+  tuning::AutoTuneFields fields;
+  fields.mode = AmplifierMode::Velocity;
+  fields.bandwidth = "10";
+  fields.damping = "0.7";
+  fields.magnitude = "1";
+  fields.dwellTime = "150";
+  fields.maxTravel = "40000";
+  const double ix69 = query("I169");
+  const auto gains = autoTune(fields);
+  ASSERT_FALSE(gains[0].empty());
+  dialogs.expectAllAnswered();
+  EXPECT_EQ(query("I169"), ix69) << "the output limit is handed back";
+  // The plant's speed follows the output with the 25 ms lag of its viscous friction (1/40 s) towards
+  // 20000 x (E - 10) / 40 cts/s; the commutation, computed once a servo cycle, gives up a few percent of the
+  // torque at that speed. The window keeps 0.9 of the measured time constant.
+  const double excitation = tuning::AutoTuneRunner::excitationOf(1, 1, 1);
+  const double plantGain = 20000 * (excitation - 10) / 40 / excitation;
+  EXPECT_NEAR(identifiedGain, plantGain, 0.06 * plantGain);
+  EXPECT_NEAR(identifiedTimeConstant, 0.9 * 0.025, 0.1 * 0.9 * 0.025);
+
+  // The loop the design closes peaks in time; the Coulomb friction holds the motor near its peak.
+  const StepResponse step = stepWith(gains);
+  EXPECT_NEAR(step.finalValue, 1000, 60);
+  EXPECT_NEAR(step.peakTimeMs, peakTimeMs(10, 0.7), 0.1 * peakTimeMs(10, 0.7));
+  RecordProperty("identified_gain", std::to_string(identifiedGain));
+  RecordProperty("time_constant_s", std::to_string(identifiedTimeConstant));
+  RecordProperty("overshoot_percent", std::to_string(step.overshootPercent));
+  RecordProperty("peak_time_ms", std::to_string(step.peakTimeMs));
 }
 
 }  // namespace
