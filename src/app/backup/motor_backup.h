@@ -9,10 +9,14 @@
 #include <vector>
 
 #include "link/controller_link.h"
+#include "link/motor_backup_file.h"
 
 namespace kelvane::app {
 
-inline constexpr const char* kGeneralHeader = "; *** General I-variables ***";
+using link::BackupResult;
+using link::kGeneralHeader;
+using link::motorHeader;
+
 inline constexpr const char* kSelectAtLeastOne = "You must select at least one motor!";
 inline constexpr const char* kBackupFilter = "Motor Backup Files (*.dat);;All Files(*.*)";
 inline constexpr const char* kSaveMotorSettingsTitle = "Save Motor Settings";
@@ -20,16 +24,8 @@ inline constexpr const char* kSaveAllMotorSettingsTitle = "Save ALL Motor Settin
 inline constexpr const char* kBackupDefaultName = "Ivar";
 inline constexpr const char* kBackupAllDefaultName = "IVarAll";
 
-// "; *** Motor #2 I-variables ***"
-std::string motorHeader(int motor);
-
 // The motors ticked in the choice window (increasing), or nullopt when it was cancelled.
 using MotorChoice = std::function<std::optional<std::vector<int>>(int currentMotor)>;
-
-struct BackupResult {
-  bool written = false;
-  std::string problem;  // why nothing was written ("" when written or when the user stopped)
-};
 
 class MotorBackup {
  public:
@@ -41,10 +37,10 @@ class MotorBackup {
   // "Save ALL motor settings...": motors 1 to 8.
   BackupResult saveAllMotorSettings();
 
-  // The file for motors (increasing) at path: written whole or not at all, so a failure half-way leaves an
-  // earlier file at path as it was. The reply format is switched for the file and set back to "I9=2"
-  // afterwards, whatever happened.
-  BackupResult write(const std::vector<int>& motors, const std::string& path);
+  // The file for motors (increasing) at path (see link::writeMotorBackup).
+  BackupResult write(const std::vector<int>& motors, const std::string& path) {
+    return link::writeMotorBackup(m_link, motors, path);
+  }
 
  private:
   BackupResult saveWithDialog(const std::vector<int>& motors, const char* title, const char* defaultName);

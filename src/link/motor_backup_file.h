@@ -1,0 +1,32 @@
+// The motor settings backup file: the I-variables of chosen motors as the controller's own command text, one
+// item a line ended by CR LF, so the file can be sent back to a controller. Shared by the program's menu
+// entries and kelvane-cli.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "link/controller_link.h"
+
+namespace kelvane::link {
+
+inline constexpr const char* kGeneralHeader = "; *** General I-variables ***";
+
+// "; *** Motor #2 I-variables ***"
+std::string motorHeader(int motor);
+
+// "The motor settings were not saved: " + why, and that the file at path is as it was.
+std::string backupNotWritten(const std::string& path, const std::string& why);
+
+struct BackupResult {
+  bool written = false;
+  std::string problem;    // why nothing was written ("" when written or when the user stopped)
+  bool noAnswer = false;  // the controller stopped answering half-way
+};
+
+// The file for motors (increasing) at path: written whole or not at all, so a failure half-way leaves an
+// earlier file at path as it was. The reply format is switched for the file ("I9=3") and set back to "I9=2"
+// afterwards, whatever happened; when no file can be made nothing is sent.
+BackupResult writeMotorBackup(ControllerLink& link, const std::vector<int>& motors, const std::string& path);
+
+}  // namespace kelvane::link
