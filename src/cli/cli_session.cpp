@@ -29,6 +29,14 @@ void watchInterrupts() {
 
 void InterruptibleWaiter::processEvents() {
   if (!interruptRequested().load()) return;
+  // Taken once: a second Ctrl+C while the core winds down ends the wait at once.
+  if (m_cancel && !m_cancelled) {
+    interruptRequested().store(false);
+    m_cancelled = true;
+    const auto cancel = m_cancel;
+    cancel();
+    return;
+  }
   if (m_link) m_link->KillAll();
   throw Interrupted();
 }

@@ -3,6 +3,7 @@
 // the Ctrl+C watch that kills every motor before the program ends.
 
 #include <atomic>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -22,7 +23,9 @@ std::atomic<bool>& interruptRequested();
 // Installs the SIGINT / SIGTERM handler that only sets interruptRequested().
 void watchInterrupts();
 
-// Steady-clock waits that notice Ctrl+C: the motors are killed (character 11) and the wait ends with
+// Steady-clock waits that notice Ctrl+C. While a core that can be stopped runs, its cancel path is set:
+// Ctrl+C then takes that path (the motors are killed and the core ends its wait and puts back what it
+// changed, as on the window's Cancel). Otherwise the motors are killed (character 11) and the wait ends with
 // Interrupted.
 class InterruptibleWaiter : public link::SteadyWaiter {
  public:
@@ -30,8 +33,35 @@ class InterruptibleWaiter : public link::SteadyWaiter {
   void processEvents() override;
   void sleepMs(int milliseconds) override;
 
+  // The cancel path of the running core; returns the one it replaces (cores nest: a test inside a command).
+  std::function<void()> exchangeCancel(std::function<void()> cancel) {
+    std::swap(m_cancel, cancel);
+    return cancel;
+  }
+  // Ctrl+C went the cancel path of a core: the command ends as interrupted once the core is done.
+  bool cancelledByInterrupt() const { return m_cancelled; }
+
  private:
   link::ControllerLink* m_link = nullptr;
+  std::function<void()> m_cancel;
+  bool m_cancelled = false;
+};
+
+// The cancel path of a core for as long as it runs (nothing when there is no interruptible waiter).
+class CancelOnInterrupt {
+ public:
+  CancelOnInterrupt(InterruptibleWaiter* waiter, std::function<void()> cancel) : m_waiter(waiter) {
+    if (m_waiter) m_previous = m_waiter->exchangeCancel(std::move(cancel));
+  }
+  ~CancelOnInterrupt() {
+    if (m_waiter) m_waiter->exchangeCancel(std::move(m_previous));
+  }
+  CancelOnInterrupt(const CancelOnInterrupt&) = delete;
+  CancelOnInterrupt& operator=(const CancelOnInterrupt&) = delete;
+
+ private:
+  InterruptibleWaiter* m_waiter;
+  std::function<void()> m_previous;
 };
 
 class CliSession {

@@ -18,6 +18,8 @@ class ControllerLink;
 
 namespace kelvane::cli {
 
+class InterruptibleWaiter;
+
 struct CommandContext {
   const CliOptions& options;
   RecordingDriver& driver;     // the driver; it notes every line sent
@@ -26,7 +28,8 @@ struct CommandContext {
   std::istream& in;
   std::ostream& out;  // human-readable results (nothing is printed here with --json)
   nlohmann::json results = nlohmann::json::object();
-  std::string error;  // why the command did not end with Done
+  std::string error;                      // why the command did not end with Done
+  InterruptibleWaiter* waiter = nullptr;  // the Ctrl+C watch: a core's cancel path goes here
 
   // A --name value setting of the command as typed, or fallback when it was not given.
   std::string setting(const std::string& name, const std::string& fallback = {}) const {
@@ -77,5 +80,9 @@ ExitStatus runParabolic(CommandContext& context);
 ExitStatus runOpenLoop(CommandContext& context);
 ExitStatus runInvertDecode(CommandContext& context);
 ExitStatus runCurrentProtection(CommandContext& context);
+ExitStatus runApplyGains(CommandContext& context);
+ExitStatus runFilter(CommandContext& context);
+ExitStatus runHome(CommandContext& context);
+ExitStatus runBackup(CommandContext& context);
 
 }  // namespace kelvane::cli

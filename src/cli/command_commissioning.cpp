@@ -29,7 +29,7 @@ bool said(const CommandContext& context, const std::string& title) {
 }
 
 ConsoleProgressWindow progressWindow(CommandContext& context) {
-  return ConsoleProgressWindow(context.link->waiter(), context.out, context.options.json);
+  return ConsoleProgressWindow(context.link->waiter(), context.waiter, context.out, context.options.json);
 }
 }  // namespace
 
@@ -40,12 +40,18 @@ ExitStatus runCalibrateOffset(CommandContext& context) {
   ConsoleProgressWindow window = progressWindow(context);
   commissioning::OffsetCalibration calibration(link, session, window);
   const std::size_t sentBefore = context.driver.sent().size();
-  if (!calibration.calibrate(motor, context.setting("step", "0.01"), context.setting("limit", "1")))
+  bool calibrated = false;
+  {
+    const CancelOnInterrupt killAll(context.waiter, [&link] { link.KillAll(); });
+    calibrated = calibration.calibrate(motor, context.setting("step", "0.01"), context.setting("limit", "1"));
+  }
+  if (!calibrated)
     return context.driver.sent().size() == sentBefore ? ExitStatus::BadInput : ExitStatus::TestFailed;
   link.SendCommand("P3");
   const long proposed = std::lround(link.replyValue());
   const long after = readIVariable(link, motor, 29);
-  const bool calibrated = said(context, "Success");
+  // Ctrl+C's kill reports "Success" too: only a calibration that ran to its end counts.
+  calibrated = said(context, "Success") && !(context.waiter && context.waiter->cancelledByInterrupt());
   context.results = {{"calibrated", calibrated}, {"ix29_after", after}};
   if (calibrated) context.results["proposed_correction"] = proposed;
   if (calibrated) context.out << "Proposed correction: " << proposed << "\n";
@@ -82,7 +88,13 @@ ExitStatus runSixStep(CommandContext& context) {
   ConsoleProgressWindow window = progressWindow(context);
   commissioning::SixStepTest test(link, session, window, work);
   int16_t page = 6;
-  const int result = test.run(motor, entries, page);
+  int result = -1;
+  {
+    // Ctrl+C while the test is prepared kills the motors; the progress window then stops the test, which puts
+    // every motor's activation back.
+    const CancelOnInterrupt killAll(context.waiter, [&link] { link.KillAll(); });
+    result = test.run(motor, entries, page);
+  }
 
   const auto& found = work.motors.at(static_cast<std::size_t>(motor));
   if (found.measured) {

@@ -5,14 +5,15 @@
 #include <optional>
 #include <ostream>
 
+#include "cli/cli_session.h"
 #include "cli/command.h"
+#include "cli/plot_files.h"
 #include "commissioning/gathered_data.h"
 #include "commissioning/gathered_data_driver.h"
 #include "commissioning/gathered_data_upload.h"
 #include "commissioning/invert_decode.h"
 #include "commissioning/open_loop_test.h"
 #include "commissioning/plot_builder.h"
-#include "commissioning/plot_csv.h"
 #include "link/controller_link.h"
 
 namespace kelvane::cli {
@@ -71,7 +72,16 @@ ExitStatus runOpenLoop(CommandContext& context) {
   const commissioning::OpenLoopEntries entries{
       context.setting("repetitions", "1"), context.setting("time", "500"), context.setting("magnitude", "5")};
   using Outcome = commissioning::OpenLoopTest::Outcome;
-  const Outcome outcome = test.run(motor, entries);
+  Outcome outcome = Outcome::Refused;
+  {
+    // Ctrl+C is the window's Ctrl+K: every motor killed, the test stops its wait and puts the motor back.
+    link::ControllerLink& link = *context.link;
+    const CancelOnInterrupt stop(context.waiter, [&] {
+      link.KillAll();
+      test.requestStop();
+    });
+    outcome = test.run(motor, entries);
+  }
   context.results["outcome"] = outcomeName(outcome);
   if (const auto& model = plotter.model()) {
     nlohmann::json series = nlohmann::json::array();
@@ -88,11 +98,7 @@ ExitStatus runOpenLoop(CommandContext& context) {
     context.results["advice"] = model->panelText;
     if (model->showWarning)
       context.out << "Warning: " << model->chart.titles[commissioning::kMainTitle] << "\n";
-    if (!context.options.csvFile.empty() &&
-        !commissioning::savePlotCsv(context.options.csvFile, model->chart, plotter.data().samplePeriodMs())) {
-      context.error = "cannot write " + context.options.csvFile;
-      return ExitStatus::Failure;
-    }
+    if (!savePlotFiles(context, *model, plotter.data().samplePeriodMs())) return ExitStatus::Failure;
   }
   switch (outcome) {
     case Outcome::Plotted:

@@ -2,11 +2,12 @@
 // interactive window's step and parabolic moves with their statistics and gathered data.
 #include <ostream>
 
+#include "cli/cli_session.h"
 #include "cli/command.h"
+#include "cli/plot_files.h"
 #include "commissioning/gathered_data.h"
 #include "commissioning/gathered_data_driver.h"
 #include "commissioning/plot_builder.h"
-#include "commissioning/plot_csv.h"
 #include "link/controller_link.h"
 #include "tuning/auto_tuning.h"
 #include "tuning/interactive_tuning.h"
@@ -22,14 +23,6 @@ nlohmann::json gainColumn(const tuning::GainColumn& column) {
   return gains;
 }
 
-// Saves the data of the last plot when --csv asks for it.
-bool saveCsv(CommandContext& context, const commissioning::PlotModel& model,
-             const commissioning::GatheredData& data) {
-  if (context.options.csvFile.empty()) return true;
-  if (commissioning::savePlotCsv(context.options.csvFile, model.chart, data.samplePeriodMs())) return true;
-  context.error = "cannot write " + context.options.csvFile;
-  return false;
-}
 }  // namespace
 
 ExitStatus runAutotune(CommandContext& context) {
@@ -72,7 +65,14 @@ ExitStatus runAutotune(CommandContext& context) {
 
   std::optional<tuning::RecommendedGains> recommended;
   tuning.showResults = [&](const tuning::RecommendedGains& gains) { recommended = gains; };
-  tuning.begin();
+  {
+    // Ctrl+C kills every motor and stops the excitation's wait, as the window's stop does.
+    const CancelOnInterrupt stop(context.waiter, [&] {
+      link.KillAll();
+      tuning.stop();
+    });
+    tuning.begin();
+  }
   if (!tuning.iterationResults().empty()) {
     context.results["identified_gain"] = tuning.plantGain();
     context.results["time_constant_s"] = tuning.timeConstant();
@@ -138,7 +138,7 @@ ExitStatus runMove(CommandContext& context, bool parabolic) {
     context.results["statistics"] = statistics;
     for (const auto& text : model->statistics)
       if (!text.empty()) context.out << text << "\n";
-    if (!saveCsv(context, *model, data)) return ExitStatus::Failure;
+    if (!savePlotFiles(context, *model, data.samplePeriodMs())) return ExitStatus::Failure;
   }
   return ExitStatus::Done;
 }

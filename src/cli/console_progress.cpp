@@ -2,6 +2,8 @@
 
 #include <ostream>
 
+#include "cli/cli_session.h"
+
 namespace kelvane::cli {
 
 void ConsoleProgressWindow::start(int intervalMs) {
@@ -11,6 +13,9 @@ void ConsoleProgressWindow::start(int intervalMs) {
 
 void ConsoleProgressWindow::run(commissioning::TaskForm& form) {
   form.load(*this);
+  const CancelOnInterrupt killAll(m_interrupts, [&form] { form.killAll(); });
+  // Ctrl+C came while the test was being prepared: it is stopped as soon as it has started.
+  if (m_interrupts && m_interrupts->cancelledByInterrupt()) form.killAll();
   int shown = -1;
   try {
     // A form whose timer stopped without closing has nothing more to watch.

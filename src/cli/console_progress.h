@@ -1,6 +1,7 @@
 #pragma once
 // The progress window of the commissioning tests without a display: the same task form, ticked on the
-// waiter's clock, its percentage printed as it moves. Ctrl+C ends the wait with every motor killed.
+// waiter's clock, its percentage printed as it moves. Ctrl+C is the window's "KILL ALL": every motor is
+// killed and the test ends on its own cancel path.
 
 #include <iosfwd>
 
@@ -9,10 +10,13 @@
 
 namespace kelvane::cli {
 
+class InterruptibleWaiter;
+
 class ConsoleProgressWindow : public commissioning::ProgressWindow, public commissioning::TaskTimer {
  public:
-  ConsoleProgressWindow(link::Waiter& waiter, std::ostream& out, bool quiet)
-      : m_waiter(waiter), m_out(out), m_quiet(quiet) {}
+  // interrupts: the run's Ctrl+C watch (null: Ctrl+C is not watched here).
+  ConsoleProgressWindow(link::Waiter& waiter, InterruptibleWaiter* interrupts, std::ostream& out, bool quiet)
+      : m_waiter(waiter), m_interrupts(interrupts), m_out(out), m_quiet(quiet) {}
 
   void run(commissioning::TaskForm& form) override;
   void start(int intervalMs) override;
@@ -20,6 +24,7 @@ class ConsoleProgressWindow : public commissioning::ProgressWindow, public commi
 
  private:
   link::Waiter& m_waiter;
+  InterruptibleWaiter* m_interrupts;
   std::ostream& m_out;
   bool m_quiet;
   bool m_running = false;

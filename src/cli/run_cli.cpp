@@ -40,7 +40,7 @@ const char* kCommonOptions =
     "  --answers FILE  scripted answers, one a line, used in order (yes, no, ok, cancel, 1, 2, 3, a file "
     "name)\n"
     "  --csv FILE      save the plotted data (step, parabolic, open-loop)\n"
-    "  --png FILE      save the plot (not available yet: refused)\n"
+    "  --png FILE      save the plot as a picture (drawn offscreen: no display needed)\n"
     "Without --yes or --answers a question that needs an answer ends the command (exit status 6).\n"
     "Exit status: 0 done, 1 failed, 2 bad input, 3 refused by a safety check, 4 link failure, 5 test "
     "failed,\n"
@@ -89,7 +89,7 @@ std::string helpText(const std::string& name) {
   text
       << "kelvane-cli COMMAND [options]: Kelvane's set-up and tuning steps without a display.\n\nCommands:\n";
   for (const auto& command : allCommands()) {
-    text << "  " << command.name << std::string(command.name.size() < 18 ? 18 - command.name.size() : 1, ' ')
+    text << "  " << command.name << std::string(command.name.size() < 20 ? 20 - command.name.size() : 1, ' ')
          << command.summary << "\n";
   }
   text << "\n" << kCommonOptions << "\n`kelvane-cli COMMAND --help` describes one command.\n";
@@ -122,12 +122,11 @@ int runCli(const std::vector<std::string>& words, link::DriverApi* driver, const
                     "\"" + options.command + "\" takes no --" + name, out, err);
     }
   }
-  if (!options.pngFile.empty())
-    return finish(options, nullptr, nullptr, ExitStatus::BadInput, "--png is not available yet", out, err);
-  if (!options.csvFile.empty() && options.command != "step" && options.command != "parabolic" &&
-      options.command != "open-loop")
+  const bool plots =
+      options.command == "step" || options.command == "parabolic" || options.command == "open-loop";
+  if (!plots && (!options.csvFile.empty() || !options.pngFile.empty()))
     return finish(options, nullptr, nullptr, ExitStatus::BadInput,
-                  "\"" + options.command + "\" gathers no data for --csv", out, err);
+                  "\"" + options.command + "\" gathers no data for --csv or --png", out, err);
   if (options.motor < 1 || options.motor > 8)
     return finish(options, nullptr, nullptr, ExitStatus::BadInput, "--motor must be 1 to 8", out, err);
   if (!driver) return finish(options, nullptr, nullptr, ExitStatus::LinkFailure, driverError, out, err);
@@ -144,6 +143,7 @@ int runCli(const std::vector<std::string>& words, link::DriverApi* driver, const
   std::ostringstream discarded;
   CommandContext context{
       options, recording, nullptr, dialogs, in, options.json ? discarded : out, nlohmann::json::object(), {}};
+  context.waiter = &waiter;
   if (command->needsDevice) {
     const ExitStatus opened = session.open(options.device, error);
     if (opened != ExitStatus::Done) return finish(options, &context, &dialogs, opened, error, out, err);
@@ -158,6 +158,10 @@ int runCli(const std::vector<std::string>& words, link::DriverApi* driver, const
   try {
     status = command->run(context);
     error = context.error;
+    if (waiter.cancelledByInterrupt()) {
+      status = ExitStatus::Interrupted;
+      error = Interrupted().what();
+    }
   } catch (const UnansweredQuestion& question) {
     status = ExitStatus::UnansweredQuestion;
     error = "a question needs an answer (--yes or --answers): [" + question.title + "] " +

@@ -4,59 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <nlohmann/json.hpp>
-#include <stdexcept>
+#include <thread>
 
 #include "cli_process.h"
-#include "support/sim_process.h"
+#include "simulated_bench.h"
 
 namespace kelvane::cli::process_test {
 namespace {
 
-using driver::testing::SimProcess;
 using nlohmann::json;
-
-// A controller on its own process with a plant, and a device file naming it as device 0.
-class SimulatedBench {
- public:
-  SimulatedBench(const std::string& plant, const char* speed)
-      : m_sim({"--tcp", "127.0.0.1:0", "--plant", plant, "--speed", speed}),
-        m_devices(
-            writeTempFile("bench-" + std::to_string(m_sim.tcpPort()) + ".conf",
-                          "0 tcp 127.0.0.1:" + std::to_string(m_sim.tcpPort()) + " timeout_ms=3000\n")) {}
-
-  json run(std::vector<std::string> arguments, int expectedStatus = 0, int interruptAfterMs = 0) {
-    arguments.push_back("--json");
-    const CliRun run = runCliProcess(arguments, m_devices, {}, interruptAfterMs);
-    // Each step of a script builds on the one before: a step that ended otherwise ends the test here.
-    if (run.exitStatus != expectedStatus) {
-      ADD_FAILURE() << arguments.front() << " ended with " << run.exitStatus << ", not " << expectedStatus
-                    << "\n"
-                    << run.out << run.err;
-      throw std::runtime_error(arguments.front() + " failed");
-    }
-    try {
-      return json::parse(run.out);
-    } catch (const json::exception&) {
-      ADD_FAILURE() << "not JSON: " << run.out << run.err;
-      throw;
-    }
-  }
-  // The first reply line of a command, as a number.
-  double query(const std::string& command) {
-    const json result = run({"send", command});
-    return std::stod(result["results"]["exchanges"][0]["reply"][0].get<std::string>());
-  }
-  SimProcess& sim() { return m_sim; }
-
- private:
-  SimProcess m_sim;
-  std::string m_devices;
-};
-
-std::string plant(const std::string& relative) {
-  return std::string(KELVANE_SOURCE_DIR) + "/" + relative;
-}
 
 TEST(CliScript, CommissionsABrushlessMotorStepByStep) {
   SimulatedBench bench(plant("tests/commissioning_sim/plants/brushless_6pole_reversed.json"), "8");
@@ -176,14 +134,31 @@ TEST(CliScript, AQuestionWithoutAnAnswerEndsTheCommandBeforeItMoves) {
   EXPECT_EQ(result["sent"], json::array());
 }
 
-TEST(CliScript, CtrlCDuringATestKillsTheMotors) {
+// Ctrl+C while the six-step test drives the motor: every motor is killed, and the test ends its own way,
+// which gives the motors it switched off their activation back.
+TEST(CliScript, CtrlCDuringSixStepKillsTheMotorsAndPutsTheOthersBack) {
   SimulatedBench bench(plant("tests/commissioning_sim/plants/brushless_6pole_reversed.json"), "1");
   bench.run({"send", "I102=$C002", "I300=1 I301=0 I500=1"});
-  const json result =
-      bench.run({"six-step", "--magnitude-option", "4", "--step-time", "3000", "--yes"}, 130, 1500);
+  const double motor2 = bench.query("I200");
+  RunningCli sixStep({"six-step", "--magnitude-option", "4", "--step-time", "3000", "--yes", "--json"},
+                     bench.devices());
+  // The test has begun once it has switched the other motors off.
+  bool begun = false;
+  for (int tries = 0; tries < 600 && !begun; ++tries) {
+    begun = bench.query("I300") == 0;
+    if (!begun) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_TRUE(begun);
+  sixStep.interrupt();
+  const CliRun run = sixStep.finish();
+  ASSERT_EQ(run.exitStatus, 130) << run.out << run.err;
+  const json result = json::parse(run.out);
   EXPECT_EQ(result["status"], "interrupted");
   const auto& sent = result["sent"];
   EXPECT_NE(std::find(sent.begin(), sent.end(), "^K"), sent.end()) << sent.dump();
+  EXPECT_EQ(bench.query("I300"), 1);
+  EXPECT_EQ(bench.query("I500"), 1);
+  EXPECT_EQ(bench.query("I200"), motor2);
 }
 
 TEST(CliScript, AControllerThatDiedIsALinkFailure) {

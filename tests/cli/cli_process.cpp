@@ -41,20 +41,20 @@ std::string writeTempFile(const std::string& name, const std::string& text) {
   return path.string();
 }
 
-CliRun runCliProcess(const std::vector<std::string>& arguments, const std::string& deviceFile,
-                     const std::string& input, int interruptAfterMs) {
+RunningCli::RunningCli(const std::vector<std::string>& arguments, const std::string& deviceFile,
+                       const std::string& input) {
   static int runs = 0;
   const std::string tag = std::to_string(::getpid()) + "-" + std::to_string(++runs);
   const std::string inPath = writeTempFile("in-" + tag, input);
-  const std::string outPath = (tempFolder() / ("out-" + tag)).string();
-  const std::string errPath = (tempFolder() / ("err-" + tag)).string();
+  m_outPath = (tempFolder() / ("out-" + tag)).string();
+  m_errPath = (tempFolder() / ("err-" + tag)).string();
 
   posix_spawn_file_actions_t actions;
   ::posix_spawn_file_actions_init(&actions);
   ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, inPath.c_str(), O_RDONLY, 0);
-  ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+  ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, m_outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
-  ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+  ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, m_errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
   std::vector<std::string> args{KELVANE_CLI_PATH};
   args.insert(args.end(), arguments.begin(), arguments.end());
@@ -74,17 +74,38 @@ CliRun runCliProcess(const std::vector<std::string>& arguments, const std::strin
   const int rc = ::posix_spawn(&pid, KELVANE_CLI_PATH, &actions, nullptr, argv.data(), envp.data());
   ::posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) throw std::runtime_error("cannot start kelvane-cli");
-  if (interruptAfterMs > 0) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(interruptAfterMs));
-    ::kill(pid, SIGINT);
-  }
+  m_pid = pid;
+}
+
+RunningCli::~RunningCli() {
+  if (m_pid <= 0) return;
+  ::kill(m_pid, SIGKILL);
+  ::waitpid(m_pid, nullptr, 0);
+}
+
+void RunningCli::interrupt() {
+  if (m_pid > 0) ::kill(m_pid, SIGINT);
+}
+
+CliRun RunningCli::finish() {
   int status = 0;
-  ::waitpid(pid, &status, 0);
+  ::waitpid(m_pid, &status, 0);
+  m_pid = -1;
   CliRun run;
   run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  run.out = readAll(outPath);
-  run.err = readAll(errPath);
+  run.out = readAll(m_outPath);
+  run.err = readAll(m_errPath);
   return run;
+}
+
+CliRun runCliProcess(const std::vector<std::string>& arguments, const std::string& deviceFile,
+                     const std::string& input, int interruptAfterMs) {
+  RunningCli program(arguments, deviceFile, input);
+  if (interruptAfterMs > 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(interruptAfterMs));
+    program.interrupt();
+  }
+  return program.finish();
 }
 
 }  // namespace kelvane::cli::process_test

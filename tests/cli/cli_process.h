@@ -18,6 +18,24 @@ struct CliRun {
 CliRun runCliProcess(const std::vector<std::string>& arguments, const std::string& deviceFile,
                      const std::string& input = {}, int interruptAfterMs = 0);
 
+// kelvane-cli left running while the test watches the controller; the program is killed if the test ends
+// first.
+class RunningCli {
+ public:
+  RunningCli(const std::vector<std::string>& arguments, const std::string& deviceFile,
+             const std::string& input = {});
+  ~RunningCli();
+  RunningCli(const RunningCli&) = delete;
+  RunningCli& operator=(const RunningCli&) = delete;
+  void interrupt();  // SIGINT, as Ctrl+C
+  CliRun finish();   // waits for the program's end
+
+ private:
+  int m_pid = -1;
+  std::string m_outPath;
+  std::string m_errPath;
+};
+
 // A file in the test's temporary folder holding `text`; returns its path.
 std::string writeTempFile(const std::string& name, const std::string& text);
 

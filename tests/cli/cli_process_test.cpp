@@ -6,6 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 
 namespace kelvane::cli::process_test {
@@ -111,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInvocation{"SettingTheCommandDoesNotTake", {"info", "--bandwidth", "10"}, "takes no"},
         BadInvocation{"MissingAnswersFile", {"info", "--answers", "/nonexistent/a.txt"}, "answers"},
         BadInvocation{"NoCommand", {}, "Commands:"},
-        BadInvocation{"PictureNotBuiltYet", {"step", "--png", "step.png"}, "--png is not available"},
+        BadInvocation{"PictureOfACommandThatGathersNone", {"info", "--png", "i.png"}, "gathers no data"},
         BadInvocation{"DataOfACommandThatGathersNone", {"info", "--csv", "i.csv"}, "gathers no data"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -123,6 +126,25 @@ TEST_F(CliProcess, ADeviceThatDoesNotOpenIsALinkFailure) {
     EXPECT_EQ(result["status"], "link failure");
     EXPECT_NE(result["error"].get<std::string>().find("did not open"), std::string::npos);
   }
+}
+
+// The step's plot as a picture, drawn offscreen whatever display the shell has; KELVANE_SHOTS keeps a copy.
+TEST_F(CliProcess, StepPictureIsDrawnWithoutADisplay) {
+  const std::string path = writeTempFile("step.png", "");
+  std::filesystem::remove(path);
+  const auto run = runCliProcess(
+      {"step", "--size", "1000", "--time", "500", "--one-direction", "yes", "--yes", "--png", path, "--json"},
+      s_devices);
+  ASSERT_EQ(run.exitStatus, 0) << run.out << run.err;
+  EXPECT_EQ(jsonOf(run)["results"]["png"], path);
+  std::ifstream picture(path, std::ios::binary);
+  std::string head(8, '\0');
+  picture.read(head.data(), 8);
+  EXPECT_EQ(head, "\x89PNG\r\n\x1a\n");
+  EXPECT_GT(std::filesystem::file_size(path), 10000u) << "a chart with curves and captions, not a blank";
+  if (const char* shots = std::getenv("KELVANE_SHOTS"))
+    std::filesystem::copy_file(path, std::filesystem::path(shots) / "cli_step.png",
+                               std::filesystem::copy_options::overwrite_existing);
 }
 
 TEST_F(CliProcess, HelpNamesEveryCommandAndTheExitStatuses) {

@@ -1,0 +1,62 @@
+#pragma once
+// A controller on its own vexa-sim process with a plant, and kelvane-cli run against it one step at a time,
+// as a production script does.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "cli_process.h"
+#include "support/sim_process.h"
+
+namespace kelvane::cli::process_test {
+
+// A controller on its own process with a plant, and a device file naming it as device 0.
+class SimulatedBench {
+ public:
+  using json = nlohmann::json;
+
+  SimulatedBench(const std::string& plant, const char* speed)
+      : m_sim({"--tcp", "127.0.0.1:0", "--plant", plant, "--speed", speed}),
+        m_devices(
+            writeTempFile("bench-" + std::to_string(m_sim.tcpPort()) + ".conf",
+                          "0 tcp 127.0.0.1:" + std::to_string(m_sim.tcpPort()) + " timeout_ms=3000\n")) {}
+
+  json run(std::vector<std::string> arguments, int expectedStatus = 0, int interruptAfterMs = 0) {
+    arguments.push_back("--json");
+    const CliRun run = runCliProcess(arguments, m_devices, {}, interruptAfterMs);
+    // Each step of a script builds on the one before: a step that ended otherwise ends the test here.
+    if (run.exitStatus != expectedStatus) {
+      ADD_FAILURE() << arguments.front() << " ended with " << run.exitStatus << ", not " << expectedStatus
+                    << "\n"
+                    << run.out << run.err;
+      throw std::runtime_error(arguments.front() + " failed");
+    }
+    try {
+      return json::parse(run.out);
+    } catch (const json::exception&) {
+      ADD_FAILURE() << "not JSON: " << run.out << run.err;
+      throw;
+    }
+  }
+  // The first reply line of a command, as a number.
+  double query(const std::string& command) {
+    const json result = run({"send", command});
+    return std::stod(result["results"]["exchanges"][0]["reply"][0].get<std::string>());
+  }
+  driver::testing::SimProcess& sim() { return m_sim; }
+  const std::string& devices() const { return m_devices; }
+
+ private:
+  driver::testing::SimProcess m_sim;
+  std::string m_devices;
+};
+
+inline std::string plant(const std::string& relative) {
+  return std::string(KELVANE_SOURCE_DIR) + "/" + relative;
+}
+
+}  // namespace kelvane::cli::process_test
