@@ -28,7 +28,6 @@ std::vector<ScriptStep> commissioningScript(const std::string& state) {
   return {
       // The commutated motor's amplifier takes the output pair from $C002; motors 3 and 5 stand aside.
       {"setup", {"send", "I102=$C002", "I300=1 I301=0 I500=1"}},
-      {"calibrate_offset", {"calibrate-offset", "--yes"}},
       {"six_step", {"six-step", "--magnitude-option", "4", "--state", state, "--yes"}},
       {"commutation_size", {"commutation-size", "--state", state, "--counts-per-rev", "2500", "--yes"}},
       {"phase", {"phase", "--current", "10", "--time", "2", "--yes"}},
