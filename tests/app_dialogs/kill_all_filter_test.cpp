@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -85,6 +86,50 @@ TEST_F(KillAllKey, NothingIsSentInSimulationMode) {
   window.show();
   QTest::keyClick(&window, Qt::Key_K, Qt::ControlModifier);
   EXPECT_TRUE(s_driver->calls.empty());
+}
+
+// Counts the Ctrl+K presses that reach a control.
+class CtrlKCounter : public QObject {
+ public:
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      if (key->key() == Qt::Key_K && key->modifiers() == Qt::ControlModifier) ++count;
+    }
+    return false;
+  }
+};
+
+// The platform hands a typed key to the window first and the window to its focused control (keys sent to the
+// window here, as a keyboard does): a control that takes Ctrl+K itself (the terminal) gets it and no kill
+// goes out for it; any other control's Ctrl+K still kills.
+TEST_F(KillAllKey, AControlThatTakesCtrlKItselfGetsItThroughItsWindow) {
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  auto* terminal = new QLineEdit(&window);
+  terminal->setProperty(KillAllFilter::kHandlesKillAllItself, true);
+  CtrlKCounter reached;
+  terminal->installEventFilter(&reached);
+  auto* other = new QLineEdit("abc", &window);
+  layout->addWidget(terminal);
+  layout->addWidget(other);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  terminal->setFocus();
+
+  QTest::keyClick(window.windowHandle(), Qt::Key_K, Qt::ControlModifier);
+  EXPECT_EQ(reached.count, 1);
+  EXPECT_TRUE(kills().empty());
+
+  other->setFocus();
+  QTest::keyClick(window.windowHandle(), Qt::Key_K, Qt::ControlModifier);
+  EXPECT_EQ(kills(), (std::vector<std::string>{"VexaSendCharA 0 11"}));
+  EXPECT_EQ(reached.count, 1);
+  EXPECT_EQ(other->text(), "abc");
 }
 
 TEST_F(KillAllKey, OtherControlKeysPassThrough) {

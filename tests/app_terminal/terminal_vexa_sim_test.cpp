@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "app/dialogs/kill_all_filter.h"
 #include "app/terminal/terminal_page.h"
 #include "app/terminal/terminal_session.h"
 #include "link/driver_binding.h"
@@ -174,18 +175,24 @@ TEST_P(TerminalOnVexaSim, SaveAndResetTakeTheLibrarysPaths) {
 
 INSTANTIATE_TEST_SUITE_P(Devices, TerminalOnVexaSim, ::testing::Values(kTcp, kPseudoTerminal), deviceName);
 
-// The real tab of the main window, typed into with keys.
+// The real tab of the main window with the program's Ctrl+K filter, typed into through the window as a
+// keyboard types (the window gets each key before its focused control).
 class TerminalTabOnVexaSim : public kelvane::testing::ProgramFixture,
                              public ::testing::WithParamInterface<int> {
  protected:
   static void SetUpTestSuite() {
     loadDriver(QByteArray::fromStdString((VexaSimDevices::dir / "devices.conf").string()));
   }
+  TerminalTabOnVexaSim() { KillAllFilter::install(controllerLink); }
+  ~TerminalTabOnVexaSim() override { delete KillAllFilter::installed(); }  // it holds this test's link
+
+  void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(window->windowHandle(), key, modifiers);
+  }
   QString typeLine(const QString& line) {
-    QPlainTextEdit* box = window->terminalText();
-    QTest::keyClicks(box, line);
-    QTest::keyClick(box, Qt::Key_Return);
-    return box->toPlainText();
+    for (const QChar c : line) QTest::keyClick(window->windowHandle(), c.toLatin1());
+    key(Qt::Key_Return);
+    return window->terminalText()->toPlainText();
   }
 };
 
@@ -193,10 +200,13 @@ TEST_P(TerminalTabOnVexaSim, ASessionTypedIntoTheTab) {
   kelvane::testing::ModalAnswerer answerer;
   ASSERT_TRUE(window->load(std::to_string(GetParam())));
   window->show();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
   ASSERT_EQ(controllerLink.DeviceNumber(), GetParam());
   window->selectTab(MainWindow::kTerminalTab);
   QPlainTextEdit* box = window->terminalText();
   ASSERT_TRUE(box->isVisible());
+  ASSERT_TRUE(box->hasFocus());
   EXPECT_TRUE(window->terminal()->pollTimer()->isActive());
 
   typeLine("I130=1234");
@@ -205,7 +215,8 @@ TEST_P(TerminalTabOnVexaSim, ASessionTypedIntoTheTab) {
   typeLine("#1j/");
   ASSERT_TRUE(comesToAnswer(controllerLink, "M901", 1));
   EXPECT_TRUE(typeLine("M901").endsWith("M901\n\n1")) << box->toPlainText().toStdString();
-  QTest::keyClick(box, Qt::Key_K, Qt::ControlModifier);
+  key(Qt::Key_K, Qt::ControlModifier);
+  EXPECT_EQ(KillAllFilter::installed()->killsSent(), 0) << "the terminal sends and echoes Ctrl+K itself";
   EXPECT_TRUE(box->toPlainText().endsWith("M901\n\n1\n\n^K\n")) << box->toPlainText().toStdString();
   EXPECT_TRUE(comesToAnswer(controllerLink, "M901", 0));
   EXPECT_TRUE(typeLine("M901").endsWith("M901\n\n0")) << box->toPlainText().toStdString();

@@ -1,7 +1,8 @@
 #include "app/dialogs/kill_all_filter.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QKeyEvent>
+#include <QWidget>
 
 #include "link/controller_link.h"
 
@@ -36,6 +37,13 @@ KillAllFilter* KillAllFilter::install(link::ControllerLink& link) {
 
 bool KillAllFilter::eventFilter(QObject* watched, QEvent* event) {
   if (watched->property(kHandlesKillAllItself).toBool()) return QObject::eventFilter(watched, event);
+  // A typed key reaches the window before its focused control: a control that takes Ctrl+K itself must get it
+  // from there.
+  if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
+    const QWidget* focus = QApplication::focusWidget();
+    if (focus != nullptr && focus->property(kHandlesKillAllItself).toBool())
+      return QObject::eventFilter(watched, event);
+  }
   if (event->type() == QEvent::ShortcutOverride) {
     // Claim the key so no shortcut of a window takes it; the key press then comes here.
     if (isCtrlK(*static_cast<QKeyEvent*>(event))) {
