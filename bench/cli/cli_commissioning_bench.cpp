@@ -33,6 +33,8 @@ std::vector<ScriptStep> commissioningScript(const std::string& state) {
       {"phase", {"phase", "--current", "10", "--time", "2", "--yes"}},
       {"open_loop", {"open-loop", "--magnitude", "5", "--time", "500", "--yes"}},
       {"close_loop", {"send", "#1j/"}},
+      {"autotune",
+       {"autotune", "--mode", "torque", "--bandwidth", "10", "--damping", "0.7", "--apply", "yes", "--yes"}},
       {"step", {"step", "--size", "1000", "--time", "500", "--one-direction", "yes", "--yes"}},
   };
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -43,9 +44,21 @@ TEST(CliScript, CommissionsABrushlessMotorStepByStep) {
   EXPECT_GT(after, before + 100);
 
   bench.run({"send", "#1j/"});
+  const json tuned = bench.run(
+      {"autotune", "--mode", "torque", "--bandwidth", "10", "--damping", "0.7", "--apply", "yes", "--yes"});
+  // 20000 cts/s^2 per output unit, less what the viscous friction (40/s) takes during the 50 ms excitation:
+  // the tuning tests' model of the run gives about 16700.
+  EXPECT_NEAR(tuned["results"]["identified_gain"].get<double>(), 16700, 0.05 * 16700);
+  for (const char* gain : {"Ix30", "Ix31", "Ix32", "Ix33", "Ix35", "Ix60"})
+    EXPECT_EQ(tuned["results"]["present"][gain], tuned["results"]["recommended"][gain]) << gain;
   const json step = bench.run({"step", "--size", "1000", "--time", "500", "--one-direction", "yes", "--yes"});
   EXPECT_EQ(step["results"]["plot_kind"], 1);
-  EXPECT_EQ(step["results"]["statistics"].size(), 6u);
+  ASSERT_EQ(step["results"]["statistics"].size(), 6u);
+  // The fourth statistic is the overshoot ("4.3 %", or "none"). The design takes the plant for a pure inertia
+  // (damping 0.7: 4.6 %); the plant's viscous friction damps the loop further, so no more than that.
+  const std::string overshoot = step["results"]["statistics"][3].get<std::string>();
+  EXPECT_LT(std::isdigit(static_cast<unsigned char>(overshoot[0])) ? std::stod(overshoot) : 0.0, 4.6 + 1.5)
+      << overshoot;
 }
 
 TEST(CliScript, OffsetCalibrationFindsTheAmplifiersBias) {
