@@ -437,6 +437,10 @@ std::vector<std::string> autoTuningProgram(const AutoTuningPlc& a, const Control
                    "M1007->" + actualPositionRegister(a.secondMotor)});
   }
   lines.push_back("P1000=0");
+  // A commutated motor's output limit is kept where a caller that stops a run half way finds it.
+  for (const TunedMotor& t : motors) {
+    if (t.commutated) lines.push_back(t.savedDrive + "=I" + t.number() + "69");
+  }
   const std::string settle = num(cyclesIn(50, facts.i10));
   const std::string quiet = num(cyclesIn(100, facts.i10));
   const std::string settleLimit = num(cyclesIn(5000, facts.i10));

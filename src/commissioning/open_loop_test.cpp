@@ -15,9 +15,11 @@ namespace kelvane::commissioning {
 namespace {
 
 constexpr int kMotorCount = 8;
-constexpr int kFinishedHandshake = 123;  // P996 once the test program is done
-constexpr int kPollIntervalMs = 20;      // [ms] between two P996 queries
-constexpr int kGatherPeriod = 10;        // [servo cycles per sample]
+constexpr int kFinishedHandshake = 123;   // P996 once the test program is done
+constexpr int kPollIntervalMs = 20;       // [ms] between two P996 queries
+constexpr int kStoppedHandshake = 10;     // P998 once a stopped test program has handed the output back
+constexpr int kStopAcknowledgeMs = 1000;  // [ms] a program that stalled does not answer at all
+constexpr int kGatherPeriod = 10;         // [servo cycles per sample]
 // The velocity register counts 1/(32 x Ix09) counts per servo cycle; 3072 at the factory Ix09 of 96.
 constexpr double kFactoryVelocityScale = 1.0 / 3072.0;
 constexpr double kOutputScale = 1.0 / 256.0;  // the gathered output word is the output x 256
@@ -93,6 +95,20 @@ OpenLoopTest::WaitResult OpenLoopTest::waitForFinish(int64_t limitMs) {
   }
 }
 
+// The program is told to stop in the same line as the kill, so it cannot drive the motor again after it, and
+// it gets a moment to hand the output offset back before the test programs are cleared.
+void OpenLoopTest::stopProgram(int motor) {
+  m_link.SendCommand("P996=999 #" + std::to_string(motor) + "k");
+  link::Waiter& waiter = m_link.waiter();
+  const int64_t deadline = waiter.nowMs() + kStopAcknowledgeMs;
+  for (;;) {
+    m_link.SendCommand("P998");
+    if (static_cast<long long>(m_link.replyValue()) == kStoppedHandshake || waiter.nowMs() >= deadline)
+      return;
+    waiter.sleepMs(kPollIntervalMs);
+  }
+}
+
 void OpenLoopTest::restoreVelocityFeedback(const OpenLoopMotor& motor,
                                            const std::optional<std::string>& kept) {
   if (!kept || !m_link.isOpen()) return;
@@ -141,7 +157,11 @@ OpenLoopTest::Outcome OpenLoopTest::run(const OpenLoopMotor& motor, const OpenLo
   const int64_t limitMs = openLoopWaitLimitMs(*settings);
   const WaitResult waited = waitForFinish(limitMs);
   m_running = false;
-  m_link.SendCommand("#" + m + "k");
+  if (waited == WaitResult::Finished) {
+    m_link.SendCommand("#" + m + "k");
+  } else {
+    stopProgram(n);
+  }
 
   // Whatever happened, every motor gets its activation and commutation back and the test programs go.
   auto restoreMotors = [&] {

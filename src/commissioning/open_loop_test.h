@@ -83,6 +83,7 @@ class OpenLoopTest {
   enum class WaitResult { Finished, Stopped, TimedOut };
   WaitResult waitForFinish(int64_t limitMs);
   bool ensureMotorEnabled(int motor);
+  void stopProgram(int motor);
   void restoreVelocityFeedback(const OpenLoopMotor& motor, const std::optional<std::string>& kept);
 
   link::ControllerLink& m_link;

@@ -175,5 +175,31 @@ TEST_F(OpenLoopSimTest, AProgramThatNeverEndsIsLeftOnTimeOutOrCancelWithTheMotor
   }
 }
 
+// Cancelled while its program is still driving the square wave: the program must not outlive the kill, or it
+// keeps the output offset register (Ix29) away from its value and the killed motor runs on.
+TEST_F(OpenLoopSimTest, ACancelledTestLeavesTheMotorStillAndItsOffsetAsItWas) {
+  link.SendCommand("I129=0");
+  int passes = 0;
+  waiter.onEvents = [&] {
+    if (test.running() && ++passes == 5) test.requestStop();
+  };
+  dialogs.answerMessage(1, std::nullopt, "Motor #1 has been killed.");
+  EXPECT_EQ(run(1, {"10", "200", "10"}), OpenLoopTest::Outcome::Cancelled);
+  waiter.onEvents = nullptr;
+  link.SendCommand("I129");
+  EXPECT_EQ(link.replyValue(), 0);
+  link.SendCommand("M1001");  // the program's handle on the output offset register
+  EXPECT_EQ(link.replyValue(), 0);
+  waiter.sleepMs(300);
+  link.SendCommand("#1V");
+  EXPECT_EQ(link.replyValue(), 0);
+  // Enabled again with zero output, it stays still.
+  link.SendCommand("#1o0");
+  waiter.sleepMs(300);
+  link.SendCommand("#1V");
+  EXPECT_EQ(link.replyValue(), 0);
+  link.SendCommand("#1k");
+}
+
 }  // namespace
 }  // namespace kelvane::testing

@@ -176,7 +176,8 @@ TEST_F(OpenLoopTestTest, TheWaitEndsOnStopOrTimeOutWithTheMotorKilledAndEverythi
   };
   for (const Case& c : {Case{"Cancel", true, OpenLoopTest::Outcome::Cancelled, "was stopped"},
                         Case{"time-out", false, OpenLoopTest::Outcome::TimedOut, "did not report its end"}}) {
-    driver.replies["P996"] = "0";  // a program that never finishes
+    driver.replies["P996"] = "0";   // a program that never finishes
+    driver.replies["P998"] = "10";  // but hands the output back when told to stop
     driver.commands.clear();
     int polls = 0;
     waiter.onEvents = [&] {
@@ -193,7 +194,8 @@ TEST_F(OpenLoopTestTest, TheWaitEndsOnStopOrTimeOutWithTheMotorKilledAndEverythi
       EXPECT_GE(waited, openLoopWaitLimitMs({2, 500, 5})) << c.name;
       EXPECT_EQ(openLoopWaitLimitMs({2, 500, 5}), 9000);
     }
-    EXPECT_TRUE(sent("#1k")) << c.name;
+    // Told to stop in the line that kills, so it cannot drive the killed motor again.
+    EXPECT_TRUE(sent("P996=999 #1k")) << c.name;
     EXPECT_TRUE(sent("I100 =  1")) << c.name;
     EXPECT_TRUE(sent("open plc 31 clr cls")) << c.name;
     EXPECT_EQ(plotter.uploads, 0) << c.name;
