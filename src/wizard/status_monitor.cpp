@@ -140,7 +140,8 @@ void StatusMonitor::flagTick() {
   }
   if (m_engine.frame().panels.count(Panel::TestForFlag) == 0 || !m_link.isOpen()) return;
   const int m = m_engine.currentMotor();
-  if (m_engine.currentPage() == 4) {
+  // Beside the flag choices the frame shows the flags; on the homing page it follows the homing move.
+  if (m_engine.frame().panels.count(Panel::AmpFaultPanel) > 0) {
     flagPageLabels(m);
   } else {
     homingPageLabels(m);

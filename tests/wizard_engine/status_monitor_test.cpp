@@ -154,7 +154,9 @@ TEST(StatusMonitor, ATickWhileThePreviousOneWaitsIsSkipped) {
   int nested = 0;
   w.driver.onCommand = [&](const std::string&) {
     // The window's timer fires again while the controller is still being asked.
-    if (nested++ == 0) EXPECT_FALSE(w.monitor().tick(PageTimer::TimerPosition));
+    if (nested++ == 0) {
+      EXPECT_FALSE(w.monitor().tick(PageTimer::TimerPosition));
+    }
   };
   w.monitor().tick(PageTimer::TimerPosition);
   EXPECT_EQ(w.driver.commands, Commands{"#1p"});
@@ -170,7 +172,9 @@ TEST(StatusMonitor, NoTickWhileAPageButtonIsHandled) {
   w.driver.iVariables[9] = 0;
   w.dialogs.answerMessage(link::answer::kYes, "Notice");
   w.driver.onCommand = [&](const std::string& command) {
-    if (command == "I9") EXPECT_FALSE(w.monitor().tick(PageTimer::Timer1));
+    if (command == "I9") {
+      EXPECT_FALSE(w.monitor().tick(PageTimer::Timer1));
+    }
   };
   w.engine.nextButton();
   EXPECT_EQ(w.monitor().skippedTicks(), 1);
