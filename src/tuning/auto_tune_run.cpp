@@ -105,6 +105,16 @@ void AutoTuneRunner::abandon(const RunSettings& s) {
   m_link.SendCommand("#" + std::to_string(s.motor) + "K");
   for (const char* line : {"END GAT", "DIS PLC 31", "CLS"}) m_link.SendCommand(line);
   if (s.partner != 0) m_link.SendCommand("#" + std::to_string(s.partner) + "K");
+  // The tuning program excites a commutated motor through its output limit Ix69, lowered while the run
+  // lasts; stopped half way, it cannot hand the limit back itself. It keeps the user's value in P1006 (the
+  // partner's in P1009) from its download on.
+  handBackOutputLimit(s.motor, "P1006");
+  if (s.partner != 0) handBackOutputLimit(s.partner, "P1009");
+}
+
+void AutoTuneRunner::handBackOutputLimit(int motor, const std::string& kept) {
+  if (readShortIVariable(m_link, motor * 100 + 1, 0) == 0) return;
+  m_link.SendCommand(link::IVariableName(motor, 69) + "=" + kept);
 }
 
 RunCode AutoTuneRunner::excite(const RunSettings& s, Direction direction, double excitation,

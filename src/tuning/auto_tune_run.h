@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "tuning/gain_design.h"
 #include "tuning/plant_identification.h"
@@ -72,6 +73,7 @@ class AutoTuneRunner {
   bool waitForFinish(double excitationTimeMs);
   void checkStatusFlags(int motor);
   void abandon(const RunSettings& s);
+  void handBackOutputLimit(int motor, const std::string& kept);
 
   link::ControllerLink& m_link;
   commissioning::GatherReader& m_reader;

@@ -110,6 +110,24 @@ TEST(TuningPlcOnSimulator, CommutatedMotorTakesTheExcitationAsItsOpenLoopCommand
   }
 }
 
+TEST(TuningPlcOnSimulator, RunStoppedHalfWayLeavesTheOutputLimitWhereTheWindowFindsIt) {
+  SimPort port(brushlessPlant());
+  commutate(port);
+  const double limit = port.value("I169");
+  ASSERT_EQ(driver::downloadAutoTuning(port, 1, 0, true, false), VEXA_ROUTINE_STARTED);
+  for (const std::string& line :
+       {std::string("P1023=40000*I108*32"), std::string("P1022=500"), std::string("P1020=1638"),
+        std::string("P1019=1"), std::string("I5=2 I19=1 P996=-1"), std::string("M1016=M1017"),
+        std::string("#1o0 ENA PLC 31")})
+    ASSERT_TRUE(port.exchange(line)) << line;
+  port.controller().advance(cyclesFor(20));
+  ASSERT_EQ(port.value("I169"), 1638) << "the excitation runs";
+  // What the window sends when it gives up a run (its time-out or stop), then the limit the program kept.
+  for (const char* line : {"#1K", "END GAT", "DIS PLC 31", "CLS", "I169=P1006"})
+    ASSERT_TRUE(port.exchange(line)) << line;
+  EXPECT_EQ(port.value("I169"), limit);
+}
+
 TEST(TuningPlcOnSimulator, AMotorKilledDuringTheRunStaysKilled) {
   SimPort port(brushlessPlant());
   commutate(port);
