@@ -28,17 +28,19 @@ void watchInterrupts() {
 }
 
 void InterruptibleWaiter::processEvents() {
-  if (!interruptRequested().load()) return;
-  // Taken once: a second Ctrl+C while the core winds down ends the wait at once.
-  if (m_cancel && !m_cancelled) {
+  if (interruptRequested().load()) {
+    if (m_link) m_link->KillAll();  // every motor stops at once, whatever comes next
+    // A second Ctrl+C, or one where no core has a way out, ends the wait here.
+    if (!m_cancel || m_cancelled) throw Interrupted();
     interruptRequested().store(false);
     m_cancelled = true;
+  }
+  // The running core is told to stop at every look once Ctrl+C came: a core that was still preparing its test
+  // hears it as soon as its wait begins.
+  if (m_cancelled && m_cancel) {
     const auto cancel = m_cancel;
     cancel();
-    return;
   }
-  if (m_link) m_link->KillAll();
-  throw Interrupted();
 }
 
 void InterruptibleWaiter::sleepMs(int milliseconds) {

@@ -23,17 +23,18 @@ std::atomic<bool>& interruptRequested();
 // Installs the SIGINT / SIGTERM handler that only sets interruptRequested().
 void watchInterrupts();
 
-// Steady-clock waits that notice Ctrl+C. While a core that can be stopped runs, its cancel path is set:
-// Ctrl+C then takes that path (the motors are killed and the core ends its wait and puts back what it
-// changed, as on the window's Cancel). Otherwise the motors are killed (character 11) and the wait ends with
-// Interrupted.
+// Steady-clock waits that notice Ctrl+C: every motor is killed (character 11) at once. While a core that can
+// be stopped runs, its stop request is set here: the core is then told to stop at each later look, ends its
+// wait and puts back what it changed, as on the window's Cancel. Otherwise, and on a second Ctrl+C, the wait
+// ends with Interrupted.
 class InterruptibleWaiter : public link::SteadyWaiter {
  public:
   void bind(link::ControllerLink* link) { m_link = link; }
   void processEvents() override;
   void sleepMs(int milliseconds) override;
 
-  // The cancel path of the running core; returns the one it replaces (cores nest: a test inside a command).
+  // The stop request of the running core (called again at every look; it must be harmless to repeat);
+  // returns the one it replaces (cores nest: a test inside a command).
   std::function<void()> exchangeCancel(std::function<void()> cancel) {
     std::swap(m_cancel, cancel);
     return cancel;
@@ -47,7 +48,7 @@ class InterruptibleWaiter : public link::SteadyWaiter {
   bool m_cancelled = false;
 };
 
-// The cancel path of a core for as long as it runs (nothing when there is no interruptible waiter).
+// The stop request of a core for as long as it runs (nothing when there is no interruptible waiter).
 class CancelOnInterrupt {
  public:
   CancelOnInterrupt(InterruptibleWaiter* waiter, std::function<void()> cancel) : m_waiter(waiter) {

@@ -42,7 +42,8 @@ ExitStatus runCalibrateOffset(CommandContext& context) {
   const std::size_t sentBefore = context.driver.sent().size();
   bool calibrated = false;
   {
-    const CancelOnInterrupt killAll(context.waiter, [&link] { link.KillAll(); });
+    // The progress window stops the calibration; before it is up there is nothing to stop but the motors.
+    const CancelOnInterrupt wayOut(context.waiter, [] {});
     calibrated = calibration.calibrate(motor, context.setting("step", "0.01"), context.setting("limit", "1"));
   }
   if (!calibrated)
@@ -90,9 +91,9 @@ ExitStatus runSixStep(CommandContext& context) {
   int16_t page = 6;
   int result = -1;
   {
-    // Ctrl+C while the test is prepared kills the motors; the progress window then stops the test, which puts
-    // every motor's activation back.
-    const CancelOnInterrupt killAll(context.waiter, [&link] { link.KillAll(); });
+    // Ctrl+C while the test is prepared kills the motors; the progress window then stops the test as soon as
+    // it is up, and the test puts every motor's activation back.
+    const CancelOnInterrupt wayOut(context.waiter, [] {});
     result = test.run(motor, entries, page);
   }
 

@@ -75,11 +75,7 @@ ExitStatus runOpenLoop(CommandContext& context) {
   Outcome outcome = Outcome::Refused;
   {
     // Ctrl+C is the window's Ctrl+K: every motor killed, the test stops its wait and puts the motor back.
-    link::ControllerLink& link = *context.link;
-    const CancelOnInterrupt stop(context.waiter, [&] {
-      link.KillAll();
-      test.requestStop();
-    });
+    const CancelOnInterrupt stop(context.waiter, [&test] { test.requestStop(); });
     outcome = test.run(motor, entries);
   }
   context.results["outcome"] = outcomeName(outcome);

@@ -67,10 +67,11 @@ ExitStatus runAutotune(CommandContext& context) {
   tuning.showResults = [&](const tuning::RecommendedGains& gains) { recommended = gains; };
   {
     // Ctrl+C kills every motor and stops the excitation's wait, as the window's stop does.
-    const CancelOnInterrupt stop(context.waiter, [&] {
-      link.KillAll();
-      tuning.stop();
-    });
+    const CancelOnInterrupt stop(context.waiter, [&tuning] { tuning.stop(); });
+    // A run that ended before the stop reached it is not followed by another.
+    tuning.onRunFinished = [&context](int, const tuning::RunOutcome&) {
+      if (context.waiter && context.waiter->cancelledByInterrupt()) throw Interrupted();
+    };
     tuning.begin();
   }
   if (!tuning.iterationResults().empty()) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -172,6 +173,33 @@ TEST(CliScript, CtrlCDuringSixStepKillsTheMotorsAndPutsTheOthersBack) {
   EXPECT_EQ(bench.query("I300"), 1);
   EXPECT_EQ(bench.query("I500"), 1);
   EXPECT_EQ(bench.query("I200"), motor2);
+}
+
+// Ctrl+C during a long open-loop move: every motor is killed and the test stops the way its window's Cancel
+// does (the motor killed, its settings back).
+TEST(CliScript, CtrlCDuringALongOpenLoopMoveKillsTheMotor) {
+  SimulatedBench bench(plant("sim/plants/dc_brush.json"), "1");
+  const double start = bench.query("#2p");
+  RunningCli openLoop({"open-loop", "--motor", "2", "--magnitude", "5", "--time", "3000", "--repetitions",
+                       "5", "--yes", "--json"},
+                      bench.devices());
+  bool moving = false;
+  for (int tries = 0; tries < 600 && !moving; ++tries) {
+    moving = std::abs(bench.query("#2p") - start) > 1000;
+    if (!moving) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_TRUE(moving);
+  openLoop.interrupt();
+  const CliRun run = openLoop.finish();
+  ASSERT_EQ(run.exitStatus, 130) << run.out << run.err;
+  const json result = json::parse(run.out);
+  EXPECT_EQ(result["results"]["outcome"], "cancelled");
+  const auto& sent = result["sent"];
+  const auto kill = std::find(sent.begin(), sent.end(), "^K");
+  ASSERT_NE(kill, sent.end()) << sent.dump();
+  // The test's own way out follows: its program told to stop, the motor killed, the activations put back.
+  EXPECT_NE(std::find(kill, sent.end(), "P996=999 #2k"), sent.end()) << sent.dump();
+  EXPECT_NE(std::find(kill, sent.end(), "I100 =  1"), sent.end()) << sent.dump();
 }
 
 TEST(CliScript, AControllerThatDiedIsALinkFailure) {
