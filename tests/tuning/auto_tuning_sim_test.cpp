@@ -206,12 +206,26 @@ TEST_F(CommutatedAutoTuning, TorqueModeExcitesThroughTheOpenLoopCommand) {
   EXPECT_NEAR(identifiedGain, expected, 0.02 * expected);
   EXPECT_EQ(identifiedTimeConstant, 0) << "torque mode identifies no time constant";
 
-  // The design takes the plant for a pure inertia; the plant's viscous friction damps the loop further and
-  // its Coulomb friction stops the step short by up to 10 output units / Ix30 x Ix08 / 2^19.
+  // The design takes the plant for a pure inertia; the plant's viscous friction damps the loop further (no
+  // overshoot is left of the 4.6 % designed) and its Coulomb friction stops the step short by up to 10 output
+  // units / (Ix30 x Ix08 / 2^19). So the step is held against that of the same mechanics on a DC brush
+  // motor, which the tuning program drives through its output offset register (without overshoot the peak
+  // time is only where the friction stops the motor, so it is not compared).
   const StepResponse step = stepWith(gains);
-  EXPECT_NEAR(step.finalValue, 1000, 60);
-  EXPECT_LT(step.overshootPercent, 4.6 + 1.5);
-  RecordProperty("identified_gain", std::to_string(identifiedGain));
+  const double commutatedGain = identifiedGain;
+  TearDown();
+  open(kBrushedTwinDevice, 1);
+  link.SendCommand("#1j/");
+  const auto brushedGains = autoTune(fields);
+  ASSERT_FALSE(brushedGains[0].empty());
+  EXPECT_NEAR(commutatedGain, identifiedGain, 0.02 * identifiedGain);
+  const StepResponse brushed = stepWith(brushedGains);
+  EXPECT_NEAR(step.finalValue, brushed.finalValue, 5);
+  EXPECT_NEAR(step.overshootPercent, brushed.overshootPercent, 1);
+  RecordProperty("identified_gain", std::to_string(commutatedGain));
+  RecordProperty("brushed_gain", std::to_string(identifiedGain));
+  RecordProperty("final_cts", std::to_string(step.finalValue));
+  RecordProperty("brushed_final_cts", std::to_string(brushed.finalValue));
   RecordProperty("overshoot_percent", std::to_string(step.overshootPercent));
 }
 

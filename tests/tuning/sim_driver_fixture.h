@@ -22,12 +22,13 @@ namespace kelvane::testing {
 
 // Device numbers of the plant files.
 enum SimDevice : int32_t {
-  kInertiaDevice = 0,    // motors 1..3: pure inertias of 5000, 20000, 60000 cts/s^2 per output unit
-  kVelocityDevice = 1,   // motors 1..3: velocity amplifiers, 100 cts/s per unit, tau 5, 10, 30 ms
-  kTwoMassDevice = 2,    // motor 1: rigid-body gain 10000 with a 90 Hz resonance inside the loop
-  kFactoryDevice = 3,    // the built-in plant (DC brush motors with friction)
-  kRealTimeDevice = 4,   // the inertia plants on the wall clock, for things done while a program runs
-  kBrushlessDevice = 5,  // motor 1: a 6-pole brushless motor the controller commutates, with friction
+  kInertiaDevice = 0,      // motors 1..3: pure inertias of 5000, 20000, 60000 cts/s^2 per output unit
+  kVelocityDevice = 1,     // motors 1..3: velocity amplifiers, 100 cts/s per unit, tau 5, 10, 30 ms
+  kTwoMassDevice = 2,      // motor 1: rigid-body gain 10000 with a 90 Hz resonance inside the loop
+  kFactoryDevice = 3,      // the built-in plant (DC brush motors with friction)
+  kRealTimeDevice = 4,     // the inertia plants on the wall clock, for things done while a program runs
+  kBrushlessDevice = 5,    // motor 1: a 6-pole brushless motor the controller commutates, with friction
+  kBrushedTwinDevice = 6,  // motor 1: the same mechanics on a DC brush motor
 };
 
 // Real sleeps on a clock that may run faster than the wall clock (so waits of seconds time out quickly), with
@@ -56,8 +57,8 @@ class SimDriverTest : public ::testing::Test {
                            << "3 sim speed=0\n"
                            << "4 sim speed=1 plant=" << plants << "/inertia.json\n"
                            << "5 sim speed=0 plant=" << plants
-                           << "/../../commissioning_sim/plants/brushless_6pole_reversed.json"
-                           << "\n";
+                           << "/../../commissioning_sim/plants/brushless_6pole_reversed.json\n"
+                           << "6 sim speed=0 plant=" << plants << "/brushless_mechanics_dc.json\n";
     ::setenv("VEXALINK_DEVICES", devices.c_str(), 1);
     auto loaded = link::DriverBinding::load({KELVANE_DRIVER_DIR});
     ASSERT_NE(loaded.driver, nullptr) << loaded.error;
