@@ -23,7 +23,8 @@ SimProcess::SimProcess(const std::vector<std::string>& options) {
   m_pid = ::fork();
   if (m_pid == 0) {
     // The simulator goes with the test, however the test ends: one left behind would keep the test's stderr
-    // (and so ctest's pipe) open until ctest's time-out.
+    // (and so ctest's pipe) open until ctest's time-out. (The signal follows the starting thread: start
+    // simulators from the test's own thread.)
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent) ::_exit(127);
     ::dup2(out[1], STDOUT_FILENO);
@@ -69,7 +70,12 @@ SimProcess::SimProcess(const std::vector<std::string>& options) {
 SimProcess::~SimProcess() {
   if (m_pid <= 0) return;
   ::kill(m_pid, SIGTERM);
-  ::waitpid(m_pid, nullptr, 0);
+  // A simulator that does not stop on SIGTERM within a few seconds is killed: the test must end.
+  for (int k = 0; k < 500; ++k) {
+    if (::waitpid(m_pid, nullptr, WNOHANG) == m_pid) return;
+    ::usleep(10000);
+  }
+  kill();
 }
 
 void SimProcess::kill() {
