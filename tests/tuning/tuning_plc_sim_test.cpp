@@ -110,6 +110,25 @@ TEST(TuningPlcOnSimulator, CommutatedMotorTakesTheExcitationAsItsOpenLoopCommand
   }
 }
 
+TEST(TuningPlcOnSimulator, CommutatedGantryPartnerIsExcitedLikewise) {
+  SimPort port(brushlessPlant());
+  commutate(port);
+  ASSERT_TRUE(port.exchange("I201=1 I270=1 I271=4000 I272=171"));
+  ASSERT_EQ(driver::downloadAutoTuning(port, 1, 2, true, true), VEXA_ROUTINE_STARTED);
+  for (const std::string& line :
+       {std::string("P1023=40000*I108*32"), std::string("P1022=100"), std::string("P1020=-1638"),
+        std::string("P1019=1"), std::string("I5=2 I19=1 P996=-1"), std::string("M1016=M1017"),
+        std::string("#1o0 #2o0 ENA PLC 31")})
+    ASSERT_TRUE(port.exchange(line)) << line;
+  port.controller().advance(cyclesFor(20));
+  // The output registers X:$7A and X:$B6 (bits 8..23): both motors take the excitation.
+  for (const char* output : {"RX$7A", "RX$B6"})
+    EXPECT_EQ(std::lround(port.value(output) / kOutputUnits), -1638) << output;
+  EXPECT_GE(port.runUntilFinished(cyclesFor(5000), 5), 0);
+  EXPECT_EQ(port.value("I169"), port.value("I269")) << "both limits handed back";
+  EXPECT_EQ(port.value("I269"), 20480);
+}
+
 TEST(TuningPlcOnSimulator, RunStoppedHalfWayLeavesTheOutputLimitWhereTheWindowFindsIt) {
   SimPort port(brushlessPlant());
   commutate(port);
