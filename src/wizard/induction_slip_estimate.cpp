@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "link/command_text.h"
 #include "link/controller_link.h"
 #include "wizard/induction_entry.h"
 #include "wizard/induction_texts.h"
@@ -36,7 +37,7 @@ std::string SlipGainEstimate::open() {
   if (!m_link.isOpen()) return kSafeSlipGain;
   m_link.SendCommand("I9");
   if (m_link.replyValue() != 2) m_link.SendCommand("I9=2");
-  m_link.SendCommand("I" + std::to_string(m_motor) + "78");
+  m_link.SendCommand(link::IVariableName(m_motor, 78));
   const double value = m_link.replyValue();
   if (value >= kImplausibleSlipGain || value <= 0) return kSafeSlipGain;
   return trimmed(m_link.replyLine());
@@ -75,7 +76,7 @@ bool SlipGainEstimate::close(const std::string& slipGainText) {
     return false;
   }
   const std::string text = std::to_string(*value);
-  m_link.SendCommand("I" + std::to_string(m_motor) + "78=" + text);
+  m_link.SendCommand(link::IVariableName(m_motor, 78) + "=" + text);
   dialogs.ShowMessage(texts::slipGainSet(m_motor, text), texts::kNoticeTitle, link::style::kInformation);
   return true;
 }

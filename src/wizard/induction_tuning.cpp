@@ -87,11 +87,10 @@ InductionMoveEntries InductionTuning::open() {
         dialogs.ShowMessage(question, texts::kNoticeTitle, link::style::kYesNo + link::style::kQuestion);
     return std::string(answer == link::answer::kYes ? kChosenValue : no);
   };
-  const std::string m = std::to_string(m_motor);
-  m_link.SendCommand("I" + m + "77");
+  m_link.SendCommand(link::IVariableName(m_motor, 77));
   entries.magnetizing = trimmed(m_link.replyLine());
   if (m_link.replyValue() == 0) entries.magnetizing = chooseForZero(texts::kMagnetizingZero, "0");
-  m_link.SendCommand("I" + m + "78");
+  m_link.SendCommand(link::IVariableName(m_motor, 78));
   entries.slipGain = trimmed(m_link.replyLine());
   if (m_link.replyValue() == 0) entries.slipGain = chooseForZero(texts::kSlipGainZero, "0");
   return entries;
@@ -120,10 +119,9 @@ std::optional<std::pair<int, int>> InductionTuning::checkEntries(const Induction
 }
 
 void InductionTuning::measureOnCommutationEncoder(int16_t positionChannel, int16_t velocityChannel) {
-  const std::string m = std::to_string(m_motor);
-  m_link.SendCommand("I" + std::to_string(100 * m_motor + 3) + "=" +
+  m_link.SendCommand(link::IVariableName(m_motor, 3) + "=" +
                      link::HexAddress(kConversionTable + uint32_t(positionChannel) - 1));
-  m_link.SendCommand("I" + std::to_string(100 * m_motor + 4) + "=" +
+  m_link.SendCommand(link::IVariableName(m_motor, 4) + "=" +
                      link::HexAddress(kConversionTable + uint32_t(velocityChannel) - 1));
 }
 
@@ -148,10 +146,11 @@ InductionTuning::Outcome InductionTuning::doOpenLoopMove(const InductionMoveEntr
   };
 
   m_link.SendCommand("P999=" + m);
-  m_link.SendCommand("I" + m + "77=" + trimmed(link::PointDecimal(entries.magnetizing)));
-  m_link.SendCommand("I" + m + "78=" + trimmed(link::PointDecimal(entries.slipGain)));
+  m_link.SendCommand(link::IVariableName(m_motor, 77) + "=" +
+                     trimmed(link::PointDecimal(entries.magnetizing)));
+  m_link.SendCommand(link::IVariableName(m_motor, 78) + "=" + trimmed(link::PointDecimal(entries.slipGain)));
 
-  m_link.SendCommand("I" + m + "01");
+  m_link.SendCommand(link::IVariableName(m_motor, 1));
   if (m_link.replyValue() == 0) {
     const int answer = dialogs.ShowMessage(texts::commutationDisabled(m_motor), texts::kNoticeTitle,
                                            link::style::kYesNo + link::style::kQuestion);
@@ -159,7 +158,7 @@ InductionTuning::Outcome InductionTuning::doOpenLoopMove(const InductionMoveEntr
       restoreChannels();
       return Outcome::Refused;
     }
-    m_link.SendCommand("I" + m + "01=1");
+    m_link.SendCommand(link::IVariableName(m_motor, 1) + "=1");
     dialogs.ShowMessage(texts::commutationEnabled(m_motor), texts::kNoticeTitle, link::style::kInformation);
   }
 
