@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "wizard/page_frame.h"
+#include "wizard/page_area.h"
 
 namespace kelvane::wizard {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "wizard/page_controls.h"
+#include "wizard/page_area.h"
 #include "wizard/page_facts.h"
 
 namespace kelvane::wizard {

@@ -6,7 +6,7 @@
 #include <QFrame>
 #include <string>
 
-#include "wizard/page_frame.h"
+#include "wizard/page_area.h"
 
 class QLabel;
 class QPushButton;

@@ -7,7 +7,7 @@
 #include <array>
 #include <map>
 
-#include "wizard/page_frame.h"
+#include "wizard/page_area.h"
 
 class QButtonGroup;
 class QCheckBox;
