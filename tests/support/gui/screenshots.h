@@ -2,7 +2,9 @@
 // there as <name>.png; without it nothing is written.
 #pragma once
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QString>
 #include <QWidget>
 
@@ -17,6 +19,9 @@ inline void saveShot(QWidget* window, const QString& name) {
   const QString folder = shotFolder();
   if (folder.isEmpty() || window == nullptr) return;
   QDir().mkpath(folder);
+  // A window shown a moment ago may not be laid out yet: the picture must show what the user would see.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  QCoreApplication::processEvents();
   window->grab().save(QDir(folder).filePath(name + ".png"));
 }
 
