@@ -44,14 +44,13 @@ std::string commutationSizeText(const PageFacts& f) {
         "Please select your units (inches or mm), the distance between pole pairs, and the number of encoder "
         "counts " +
         timesText(f.commDecode) +
-        " per unit (as determined by your linear encoder). "
-        "You may have to refer to your encoder/motor manual.  "
+        " per unit (as determined by your linear encoder). You may have to refer to your encoder/motor "
+        "manual.  "
         "Select 'Continue' to proceed to the next step when finished.";
   } else {
     t += "Please supply the total number of encoder counts " + timesText(f.commDecode) +
-         " per revolution of the motor.  "
-         "Also, if you wish, indicate the number of poles this motor has.  Select 'Continue' to proceed to "
-         "the "
+         " per revolution of the motor.  Also, if you wish, indicate the number of poles this motor has.  "
+         "Select 'Continue' to proceed to the "
          "next step.";
   }
   return t;
@@ -81,8 +80,8 @@ std::string decodeTestText(FeedbackLoop loop, int channel) {
           ? "We will now do an Open Loop Move to determine the velocity encoder direction decode and set I"
           : "We will now do an Open Loop Move to determine the encoder direction decode and set I";
   return t + std::to_string(895 + 5 * channel) + "." + LB +
-         " This is needed to get correct polarity for closing the position servo loop."
-         "Also, please choose either x4, x2 or x1 quadrature decode. "
+         " This is needed to get correct polarity for closing the position servo loop.Also, please choose "
+         "either x4, x2 or x1 quadrature decode. "
          "Note that x4 quadrature decode is the default and is the most commonly used." +
          LB + LB + "WARNING!!!! Your motor may run away.TO AVOID INJURY AND BREAKAGE, " + LB +
          "MAKE SURE YOUR LOAD IS DETACHED FROM MOTOR!!!!!! ";
@@ -111,14 +110,12 @@ const std::vector<PageDescription>& pageTable() {
           .title = "Global Servo Frequency Selection ",
           .text =
               [](F) {
-                return "Your choices for the servo frequency will determine the performance of your "
-                       "servo loop and commutation. This software assumes that it is set to factory default "
-                       "value. "
-                       "If you know the E-jumpers have been set differently than factory default, "
-                       "you may need to physically examine the VEXA board's E-jumper settings "
-                       "and make corrections here to ensure valid interface of the software and the "
-                       "hardware. "
-                       "If you feel that there is any discrepancy in E-jumper set up, "
+                return "Your choices for the servo frequency will determine the performance of your servo "
+                       "loop and commutation. This software assumes that it is set to factory default value. "
+                       "If you know the E-jumpers have been set differently than factory default, you may "
+                       "need to physically examine the VEXA board's E-jumper settings and make corrections "
+                       "here to ensure valid interface of the software and the hardware. If you feel that "
+                       "there is any discrepancy in E-jumper set up, "
                        "please power off the VEXA and examine it. " +
                        LB + LB + "Afterwards, select 'Continue' to proceed to the next step...";
               },
@@ -256,8 +253,8 @@ const std::vector<PageDescription>& pageTable() {
           .title = "'On-Going' Commutation Feedback Selection...",
           .text =
               [](F) {
-                return "Motor commutation by VEXA requires an on-going commutation feedback. "
-                       "This is normally done through the an incremental encoder or a resolver. "
+                return "Motor commutation by VEXA requires an on-going commutation feedback. This is "
+                       "normally done through the an incremental encoder or a resolver. "
                        "Please select the encoder channel to be used." +
                        LB + LB +
                        "Also, please choose quadrature decode. "
@@ -290,9 +287,7 @@ const std::vector<PageDescription>& pageTable() {
                                             : "Now we will attempt to rotate the motor shaft through one "
                                               "commutation cycle. ") +
                        "This test will determine the correct polarity for the encoder's decode setting and "
-                       "estimate "
-                       "the "
-                       "number of encoder counts per commutation cycle. "
+                       "estimate the number of encoder counts per commutation cycle. "
                        "After the test, the correct values for encoder decode I-variable I" +
                        std::to_string(895 + 5 * f.motor) +
                        " and commutation I-variables Ix70, Ix71 and Ix72 will be set. " + LB +
@@ -300,8 +295,7 @@ const std::vector<PageDescription>& pageTable() {
                        "'Continue'. " +
                        LB + LB +
                        "WARNING! ALL CLOSED LOOP MOTOR WILL BECOME OPEN LOOP, AND ANY MOTOR WITH VERTICAL "
-                       "LOAD "
-                       "MUST BE "
+                       "LOAD MUST BE "
                        "BREAKED OR PUT IN SAFE POSITION. ";
               },
           .helpTopic = 9,
@@ -361,13 +355,10 @@ const std::vector<PageDescription>& pageTable() {
           .appliesTo = isInduction,
           .title = "Slip Gain And Magnitizing Current Selection",
           .text = [](F) -> std::string {
-            return "Now that we have set commutation encoder variables, the slip gain and the "
-                   "magnitizing "
-                   "current "
-                   "must be "
-                   "chosen according to data from your system. "
-                   "Please click Slip Gain Estimation button first and enter approperiate values. "
-                   "Then click Slip Gain And Magnetizing Current Inter-Active Tuning button to enter "
+            return "Now that we have set commutation encoder variables, the slip gain and the magnitizing "
+                   "current must be chosen according to data from your system. Please click Slip Gain "
+                   "Estimation button first and enter approperiate values. Then click Slip Gain And "
+                   "Magnetizing Current Inter-Active Tuning button to enter "
                    "approperiate value of Magnetizing Current and test it by pressing Do Open Loop Move.";
           },
           .helpTopic = 16,
@@ -380,17 +371,15 @@ const std::vector<PageDescription>& pageTable() {
           .title = "Applying the Phase Register Value",
           .text =
               [](F) {
-                return "Now that we have phased the motor, we must apply the resulting phase register "
-                       "value.  "
-                       "Depending on the type of sensor you are using for commutation, there are three "
-                       "choices:  "
-                       "(a) Motionless Fine Phasing, "
+                return "Now that we have phased the motor, we must apply the resulting phase register value. "
+                       " Depending on the type of sensor you are using for commutation, there are three "
+                       "choices:  (a) Motionless Fine Phasing, "
                        "(b) Motionless Rough Phasing (followed by movement to a reference)," +
                        LB +
-                       "(c) Rough Phasing with Motion (followed by movement to a reference), "
-                       "For choice (a), you need a resolver or absolute encoder.  "
-                       "For choice (b), you need Hall effect sensors or 'UVW' tracks on the encoder.  "
-                       "For choice (c), no additional sensors are needed.  "
+                       "(c) Rough Phasing with Motion (followed by movement to a reference), For choice (a), "
+                       "you need a resolver or absolute encoder.  For choice (b), you need Hall effect "
+                       "sensors or 'UVW' tracks on the encoder.  For choice (c), no additional sensors are "
+                       "needed.  "
                        "Please make your selection.";
               },
           .helpTopic = 14,
@@ -428,14 +417,10 @@ const std::vector<PageDescription>& pageTable() {
           .title = "Resolver Selection for Motionless Phasing",
           .text =
               [](F) {
-                return "You must now specify how the resolver's signal will be brought into VEXA.  "
-                       "If you are using VEXA's RDX-2 (the resolver to digital converter board), please "
-                       "select "
-                       "Yes and "
-                       "choose the board's multiplexed address."
-                       "This address is determined by the 'SW1' DIP switch settings on the board (for more "
-                       "details, "
-                       "refer "
+                return "You must now specify how the resolver's signal will be brought into VEXA.  If you "
+                       "are using VEXA's RDX-2 (the resolver to digital converter board), please select Yes "
+                       "and choose the board's multiplexed address.This address is determined by the 'SW1' "
+                       "DIP switch settings on the board (for more details, refer "
                        "to the RDX-2 manual).  " +
                        LB + LB + "When you have made your selection, choose 'Continue'.";
               },
@@ -489,19 +474,11 @@ const std::vector<PageDescription>& pageTable() {
           .text =
               [](F f) {
                 return "DAC bias can introduce error and limit command output from amplifier. To use full "
-                       "range of "
-                       "available output, it is recommended to adjust the potentiometer in the amplifier, "
-                       "THEN "
-                       "perform "
-                       "software "
-                       "DAC offset adjustment using Kelvane. First choose "
+                       "range of available output, it is recommended to adjust the potentiometer in the "
+                       "amplifier, THEN perform software DAC offset adjustment using Kelvane. First choose "
                        "calibration step size and the maximum DAC voltage limit, and then click Calibrate "
-                       "DAC "
-                       "button. "
-                       "You may repeat the DAC calibration from larger Calibration step size to smaller "
-                       "Calibration "
-                       "step "
-                       "size to "
+                       "DAC button. You may repeat the DAC calibration from larger Calibration step size to "
+                       "smaller Calibration step size to "
                        "'zero in' the software DAC offset variable I" +
                        trimmedNumber(f.motor) + "29. " + LB +
                        "Ideally, you want to have bias near 0 volts when o0 command is issued. " + LB + LB +
@@ -582,22 +559,13 @@ const std::vector<PageDescription>& pageTable() {
           .text =
               [](F) {
                 return "In Interactive Tuning, you can set your system gain and then Press Do A Step or Do A "
-                       "Parabolic "
-                       "buttons to find out your system performance. "
-                       "In Auto-Tuning, you may specify the system performance requirements (Desired "
-                       "Bandwidth "
-                       "and "
-                       "Damping "
-                       "Ratio) "
-                       "so Kelvane can choose gains for you." +
+                       "Parabolic buttons to find out your system performance. In Auto-Tuning, you may "
+                       "specify the system performance requirements (Desired Bandwidth and "
+                       "Damping Ratio) so Kelvane can choose gains for you." +
                        LB + LB +
                        " You may want to try tuning without attaching the load to the motor, and then tune "
-                       "again after "
-                       "attaching the load to the motor. THE GAIN VALUE OBTAINED AFTER THE LOAD IS ATTACHED "
-                       "ARE "
-                       "THE "
-                       "TRUE "
-                       "VALUES FOR YOUR SYSTEM. " +
+                       "again after attaching the load to the motor. THE GAIN VALUE OBTAINED AFTER "
+                       "THE LOAD IS ATTACHED ARE THE TRUE VALUES FOR YOUR SYSTEM. " +
                        LB + LB + "Click on 'Continue' to go on to the next step...";
               },
           .helpTopic = 30,
@@ -619,11 +587,10 @@ const std::vector<PageDescription>& pageTable() {
           .title = "Motor Homing Setup",
           .text =
               [](F f) {
-                return "The homing of the motor can be set to a captureable input "
-                       "such as the home flag and/or C-channel and/or user flag input. "
-                       "VEXA home flag default is C-channel of your position encoder. If you "
-                       "would like to use other user flags for home reference signal, "
-                       "please select flag channels and signals. You can also select homing "
+                return "The homing of the motor can be set to a captureable input such as the home flag "
+                       "and/or C-channel and/or user flag input. VEXA home flag default is C-channel of your "
+                       "position encoder. If you would like to use other user flags for home reference "
+                       "signal, please select flag channels and signals. You can also select homing "
                        "direction and speed by changing the Home Speed.(Toggle " +
                        LB + "the button in front of the Home Speed" + LB +
                        "textbox to change the direction of  " + LB + "homing.) After selecting home speed, " +
@@ -653,8 +620,7 @@ const std::vector<PageDescription>& pageTable() {
                        "motor. " +
                        LB + LB +
                        "Don't forget to issue a SAVE command in the terminal window and to backup this "
-                       "motor's "
-                       "settings to "
+                       "motor's settings to "
                        "a file. " +
                        LB + LB + "To setup another motor, select its corresponding tab at the top.";
               },
