@@ -16,18 +16,18 @@
 
 #include "app/about/about_window.h"
 #include "app/backup/ivar_window.h"
-#include "app/commissioning/commissioning_actions.h"
-#include "app/plot/gathered_data_plots.h"
 #include "app/backup/motor_backup.h"
 #include "app/backup/motor_choice_window.h"
+#include "app/commissioning/commissioning_actions.h"
+#include "app/commissioning/commissioning_windows.h"
 #include "app/dialogs/window_placement.h"
 #include "app/help/help_window.h"
-#include "app/commissioning/commissioning_windows.h"
 #include "app/main_window/page_frame.h"
 #include "app/main_window/program_picture.h"
+#include "app/plot/gathered_data_plots.h"
 #include "app/terminal/terminal_page.h"
-#include "app/wizard/wizard_page_binder.h"
 #include "app/tuning/tuning_windows.h"
+#include "app/wizard/wizard_page_binder.h"
 #include "app/wizard/wizard_panels.h"
 
 namespace kelvane::app {
