@@ -8,6 +8,7 @@
 #include "commissioning/gathered_data.h"
 #include "commissioning/gathered_data_driver.h"
 #include "commissioning/plot_builder.h"
+#include "commissioning/plot_texts.h"
 #include "link/controller_link.h"
 #include "tuning/auto_tuning.h"
 #include "tuning/interactive_tuning.h"
@@ -137,8 +138,13 @@ ExitStatus runMove(CommandContext& context, bool parabolic) {
     for (const auto& text : model->statistics)
       if (!text.empty()) statistics.push_back(text);
     context.results["statistics"] = statistics;
-    for (const auto& text : model->statistics)
-      if (!text.empty()) context.out << text << "\n";
+    for (std::size_t k = 0; k < model->statistics.size(); ++k) {
+      const std::string& text = model->statistics[k];
+      const auto end = text.find_last_not_of(' ');
+      if (end != std::string::npos)
+        context.out << commissioning::texts::kStepStatisticNames[k] << ": " << text.substr(0, end + 1)
+                    << "\n";
+    }
     if (!savePlotFiles(context, *model, data.samplePeriodMs())) return ExitStatus::Failure;
   }
   return ExitStatus::Done;

@@ -11,8 +11,10 @@ namespace kelvane::commissioning {
 namespace {
 
 std::string statisticsLine(const std::array<std::string, 6>& s) {
-  return " Rise Time: " + s[0] + "     Peak Time: " + s[1] + "\n" + " Natural Freq.: " + s[2] +
-         "     Overshoot: " + s[3] + "\n" + " Damping Ratio: " + s[4] + "     Settling Time: " + s[5];
+  const auto& name = texts::kStepStatisticNames;
+  return std::string(" ") + name[0] + ": " + s[0] + "     " + name[1] + ": " + s[1] + "\n " + name[2] + ": " +
+         s[2] + "     " + name[3] + ": " + s[3] + "\n " + name[4] + ": " + s[4] + "     " + name[5] + ": " +
+         s[5];
 }
 
 // [V] of a gathered output register (the output word x 256).

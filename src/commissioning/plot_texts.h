@@ -1,9 +1,14 @@
 #pragma once
 // The texts the plot window shows, word for word as the technicians know them (their spelling included).
 
+#include <array>
+
 namespace kelvane::commissioning::texts {
 
 inline constexpr const char* kWindowCaption = "Data Gathering Plot";
+// The step statistics in their order (StatLabel 0..5), as the plot names them.
+inline constexpr std::array<const char*, 6> kStepStatisticNames = {
+    "Rise Time", "Peak Time", "Natural Freq.", "Overshoot", "Damping Ratio", "Settling Time"};
 inline constexpr const char* kNoGatheredData =
     "Unable to show plot because there is no gathered data in VEXA to upload.";
 inline constexpr const char* kNoGatheredDataTitle = "Error";

@@ -85,6 +85,16 @@ TEST(CliScript, AutotunedTorqueLoopMeetsItsDesign) {
   ASSERT_EQ(step["results"]["statistics"].size(), 6u);
   // The fourth statistic is the overshoot ("4.3 %").
   EXPECT_NEAR(std::stod(step["results"]["statistics"][3].get<std::string>()), 4.6, 1.5);
+
+  // Read by a person, each statistic is named as on the plot.
+  const CliRun read = runCliProcess(
+      {"step", "--motor", "2", "--size", "1000", "--time", "500", "--one-direction", "yes", "--yes"},
+      bench.devices());
+  ASSERT_EQ(read.exitStatus, 0) << read.err;
+  for (const char* name :
+       {"Rise Time: ", "Peak Time: ", "Natural Freq.: ", "Overshoot: ", "Damping Ratio: ", "Settling Time: "})
+    EXPECT_NE(("\n" + read.out).find(std::string("\n") + name), std::string::npos) << name << " in\n"
+                                                                                   << read.out;
 }
 
 TEST(CliScript, OpenLoopShowsTheSpeedTheAmplifierGivesAndInvertingTheDecodeTurnsItAround) {
