@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "controller_test_seam.h"
-#include "wire_session.h"
+#include "kelvane/sim/wire_session.h"
 
 using namespace kelvane::sim;
 

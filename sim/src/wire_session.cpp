@@ -1,4 +1,4 @@
-#include "wire_session.h"
+#include "kelvane/sim/wire_session.h"
 
 #include <cstdio>
 #include <utility>

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "wire_session.h"
+#include "kelvane/sim/wire_session.h"
 
 namespace kelvane::sim::tool {
 

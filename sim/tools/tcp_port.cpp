@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "wire_session.h"
+#include "kelvane/sim/wire_session.h"
 
 namespace kelvane::sim::tool {
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "kelvane/sim/wire_session.h"
 #include "options.h"
-#include "wire_session.h"
 
 namespace kelvane::sim {
 namespace {
