@@ -7,7 +7,6 @@
 namespace kelvane::sim {
 
 Controller::Impl::Impl(ControllerConfig cfg) : config(std::move(cfg)) {
-  state.motion = &motion;
   // The plant file gives the motors their physics and may name the firmware date (throws when unusable).
   if (const std::string date = motion.loadPlants(config.plantFile); !date.empty()) config.firmwareDate = date;
   reset(false);

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "motion_system.h"
 #include "number_format.h"
 
 namespace kelvane::sim {
@@ -65,13 +64,20 @@ void writeField(Memory& memory, const MDefinition& def, std::int64_t value) {
   }
 }
 
+double MachineState::resolverReading(int address, int channel) const {
+  for (const ResolverChannel& r : resolvers) {
+    if (r.present && r.address == address && r.channel == (channel & 3)) return r.reading;
+  }
+  return 0.0;
+}
+
 double MachineState::readM(int n) const {
   const MDefinition& def = variables.mDefinition[n];
   switch (def.kind) {
     case MDefinition::Kind::None:
       return variables.m[n];
     case MDefinition::Kind::Twr:
-      return motion ? motion->resolverReading(def.twrAddress, def.twrChannel) : 0.0;
+      return resolverReading(def.twrAddress, def.twrChannel);
     default:
       return static_cast<double>(readField(memory, def));
   }

@@ -9,8 +9,6 @@
 
 namespace kelvane::sim {
 
-class MotionSystem;
-
 constexpr int kVariableCount = 1024;  // I0..I1023, P0..P1023, M0..M1023
 constexpr int kMotorCount = 8;
 constexpr int kMemoryWords = 0x10000;  // addresses $0000..$FFFF in each of X and Y
@@ -67,12 +65,24 @@ struct Variables {
   std::array<MDefinition, kVariableCount> mDefinition{};
 };
 
+// A resolver-to-digital converter channel a motor's resolver is wired to, and its reading as the servo system
+// last wrote it (after each servo cycle and when the plants change).
+struct ResolverChannel {
+  bool present = false;
+  int address = 0;
+  int channel = 0;
+  double reading = 0.0;
+};
+
 // Everything the interpreter, the servo system and the gatherer share.
 struct MachineState {
   Variables variables;
   Memory memory;
-  MotionSystem* motion = nullptr;  // set by the controller; answers TWR: definitions
+  std::array<ResolverChannel, kMotorCount> resolvers{};  // per motor; what TWR: definitions read
 
+  // The reading at a converter address and channel (the channel's low two bits count), 0 where no resolver
+  // is wired; the first motor wired there wins.
+  double resolverReading(int address, int channel) const;
   double readM(int n) const;
   void writeM(int n, double value);
 };

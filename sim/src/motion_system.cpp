@@ -75,6 +75,7 @@ std::string MotionSystem::loadPlants(const std::string& plantFile) {
   const PlantSet set = plantFile.empty() ? defaultPlantSet() : loadPlantFile(plantFile);
   for (std::size_t i = 0; i < m_plants.size(); ++i) m_plants[i] = MotorPlant(set.motors[i]);
   wirePlants();
+  writeResolverReadings();
   m_resync = true;
   return set.firmwareDate;
 }
@@ -231,6 +232,17 @@ double MotionSystem::resolverReading(int address, int channel) const {
   return 0.0;
 }
 
+void MotionSystem::writeResolverReadings() {
+  for (std::size_t i = 0; i < m_plants.size(); ++i) {
+    const PlantParams& p = m_plants[i].params();
+    ResolverChannel& r = m_state.resolvers[i];
+    r.present = p.resolver;
+    r.address = p.resolverAddress;
+    r.channel = p.resolverChannel;
+    r.reading = p.resolver ? m_plants[i].resolverReading() : 0.0;
+  }
+}
+
 int MotionSystem::flagChannelOf(int n) const {
   return channelOfAddress(ivInt(100 * n + 25) & 0xFFFF);
 }
@@ -283,6 +295,7 @@ void MotionSystem::servoCycle() {
   }
   m_state.memory.x[regs::kGlobalStatus] = anyFatal ? bit(regs::kAnyFatalFollowingErrorBit) : 0;
   stepPlants();
+  writeResolverReadings();
   m_resync = false;
 }
 

@@ -54,9 +54,6 @@ class MotionSystem {
 
   void servoCycle();
 
-  // The reading of a resolver-to-digital converter channel, for M-variables defined as TWR:address,channel.
-  double resolverReading(int address, int channel) const;
-
   MotorPlant& plant(int motor) { return m_plants[static_cast<std::size_t>(motor - 1)]; }
 
  private:
@@ -120,6 +117,9 @@ class MotionSystem {
   void writeOutputs(int n, const Outputs& out);
   void writeRegisters(int n);
   void stepPlants();
+  // Writes each resolver's reading into the machine state, where M-variables defined as TWR: read it.
+  void writeResolverReadings();
+  double resolverReading(int address, int channel) const;  // straight from the plants
   void enable(int n, MotorMode mode);
   int flagChannelOf(int n) const;
   ServoGains gainsOf(int n) const;
