@@ -7,7 +7,7 @@
 #include <string>
 
 #include "errors.h"
-#include "physics/gather_codec.h"
+#include "gather_codec.h"
 #include "physics/saturating_cast.h"
 
 namespace kelvane::sim {

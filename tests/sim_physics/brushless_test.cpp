@@ -134,7 +134,9 @@ TEST(Induction, OrientedSlipGainKeepsTheFluxAndAccelerates) {
     send(c, "#1o10");
     test::runMs(c, 200);
     speedAt200ms[k] = sim.plant(1).velocity();
-    if (k == 0) EXPECT_NEAR(std::abs(sim.plant(1).rotorFlux()), 1000, 50);
+    if (k == 0) {
+      EXPECT_NEAR(std::abs(sim.plant(1).rotorFlux()), 1000, 50);
+    }
   }
   EXPECT_GT(speedAt200ms[0], 100000);
   EXPECT_LT(speedAt200ms[1], 0.6 * speedAt200ms[0]);

@@ -1,10 +1,13 @@
-// Gathering by the gather I-variables and the upload in its compact and decimal forms.
+// Gathering by the gather I-variables, the upload in its compact and decimal forms, and the compact form
+// itself, read back by the driver's decoder.
 
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <utility>
 
-#include "physics/gather_codec.h"
+#include "gather_codec.h"
+#include "gather_upload.h"
 #include "physics_test_support.h"
 
 namespace kelvane::sim {
@@ -41,18 +44,16 @@ TEST(Gathering, SourcesPeriodAndBothUploadFormsAgree) {
   ASSERT_TRUE(compact.ok());
   ASSERT_FALSE(compact.lines.empty());
   EXPECT_EQ(compact.lines[0], "200 3 10");
-  std::vector<std::int64_t> running(3, 0), values;
-  for (std::size_t k = 1; k < compact.lines.size(); ++k) {
-    EXPECT_LE(compact.lines[k].size(), 250u);
-    const auto decoded = decodeValues(compact.lines[k], running);
-    ASSERT_TRUE(decoded) << compact.lines[k];
-    values.insert(values.end(), decoded->begin(), decoded->end());
-  }
+  for (std::size_t k = 1; k < compact.lines.size(); ++k) EXPECT_LE(compact.lines[k].size(), 250u);
+  const auto listing = driver::decodeGatherListing(compact.lines);
+  ASSERT_TRUE(listing);
   const auto samples = decimalSamples(c);
   ASSERT_EQ(samples.size(), 200u);
-  ASSERT_EQ(values.size(), 600u);
+  ASSERT_EQ(listing->sources.size(), 3u);
+  ASSERT_EQ(listing->sampleCount(), 200u);
   for (std::size_t s = 0; s < samples.size(); ++s) {
-    for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ(values[3 * s + k], samples[s][k]) << s << " " << k;
+    for (std::size_t k = 0; k < 3; ++k)
+      EXPECT_EQ(listing->sources[k][s], static_cast<double>(samples[s][k])) << s << " " << k;
   }
   // The move is in the data: positions in 1/3072 counts, the command reaching 3000 counts.
   EXPECT_LT(samples.front()[1], 3072);  // the command has hardly started at the first sample
@@ -92,6 +93,44 @@ TEST(Gathering, DefineEmptiesDeleteForgetsAndBadArgumentsAreRefused) {
   EXPECT_EQ(ask(c, "LIST GAT"), "0 0 1");
   EXPECT_EQ(ask(c, "LIST GAT X"), "ERR3");
   EXPECT_EQ(ask(c, "LIST GAT 1,2,3"), "ERR3");
+}
+
+TEST(GatherCodec, RoundTripAndSizeOfTypicalSamples) {
+  const std::vector<std::vector<std::int64_t>> samples = {
+      {0, 0, 0},
+      {3072, -3072, 255},
+      {140737488355327, -140737488355328, -8388608},  // 48-bit extremes and the 24-bit minimum
+      {140737488355327, -140737488355328, -8388608},  // unchanged: one character each
+      {5, 6, 7}};
+  std::vector<std::int64_t> previous;
+  std::string text, lastSample;
+  for (const auto& s : samples) {
+    const std::size_t before = text.size();
+    encodeSample(s.data(), s.size(), previous, text);
+    lastSample = text.substr(before);
+  }
+  // Read back as the driver reads a listing (all values are exact in a double).
+  const auto decoded = driver::decodeGatherListing({"5 3 1", text});
+  ASSERT_TRUE(decoded);
+  std::vector<double> flat, back;
+  for (const auto& s : samples) flat.insert(flat.end(), s.begin(), s.end());
+  for (std::size_t k = 0; k < decoded->sampleCount(); ++k)
+    for (const auto& source : decoded->sources) back.push_back(source[k]);
+  EXPECT_EQ(back, flat);
+
+  std::string still;
+  std::vector<std::int64_t> same = {1, 2, 3};
+  encodeSample(same.data(), 3, same, still);
+  EXPECT_EQ(still, "000");
+  for (char c : text) EXPECT_TRUE(c >= '0' && c <= 'o') << c;
+}
+
+TEST(GatherCodec, MalformedTextIsRefused) {
+  // A blank, a cut value, a foreign byte, a digit just past the range; each header counts the values the
+  // text would hold if the bad character were taken for one.
+  const std::pair<const char*, const char*> cases[] = {
+      {"1 3 1", "0 0"}, {"1 1 1", "P"}, {"1 2 1", "0\x7f"}, {"1 3 1", "00p"}};
+  for (const auto& [header, bad] : cases) EXPECT_FALSE(driver::decodeGatherListing({header, bad})) << bad;
 }
 
 }  // namespace

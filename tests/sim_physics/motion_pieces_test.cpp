@@ -1,4 +1,4 @@
-// Trajectories, the gather text form, the controller's commutation and integer settings read from doubles.
+// Trajectories, the controller's commutation and integer settings read from doubles.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +7,6 @@
 #include <numbers>
 
 #include "physics/commutation.h"
-#include "physics/gather_codec.h"
 #include "physics/plant.h"
 #include "physics/saturating_cast.h"
 #include "physics/trajectory.h"
@@ -55,41 +54,6 @@ TEST(Trajectory, JogRunsAtSpeedAndStopBrakes) {
   const double at = t.position();
   t.shift(-at);
   EXPECT_DOUBLE_EQ(t.position(), 0);
-}
-
-TEST(GatherCodec, RoundTripAndSizeOfTypicalSamples) {
-  const std::vector<std::vector<std::int64_t>> samples = {
-      {0, 0, 0},
-      {3072, -3072, 255},
-      {140737488355327, -140737488355328, -8388608},  // 48-bit extremes and the 24-bit minimum
-      {140737488355327, -140737488355328, -8388608},  // unchanged: one character each
-      {5, 6, 7}};
-  std::vector<std::int64_t> previous;
-  std::string text, lastSample;
-  for (const auto& s : samples) {
-    const std::size_t before = text.size();
-    encodeSample(s.data(), s.size(), previous, text);
-    lastSample = text.substr(before);
-  }
-  std::vector<std::int64_t> running(3, 0);
-  const auto decoded = decodeValues(text, running);
-  ASSERT_TRUE(decoded);
-  std::vector<std::int64_t> flat;
-  for (const auto& s : samples) flat.insert(flat.end(), s.begin(), s.end());
-  EXPECT_EQ(*decoded, flat);
-
-  std::string still;
-  std::vector<std::int64_t> same = {1, 2, 3};
-  encodeSample(same.data(), 3, same, still);
-  EXPECT_EQ(still, "000");
-  for (char c : text) EXPECT_TRUE(c >= '0' && c <= 'o') << c;
-}
-
-TEST(GatherCodec, MalformedTextIsRefused) {
-  for (const char* bad : {"0 0", "P", "0\x7f", "00p"}) {  // a blank, a cut value, a foreign byte
-    std::vector<std::int64_t> previous(3, 0);
-    EXPECT_FALSE(decodeValues(bad, previous)) << bad;
-  }
 }
 
 // With the phase register counting the way the rotor turns, the right Ix72 makes a positive torque command

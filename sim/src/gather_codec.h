@@ -3,12 +3,10 @@
 // the same source's previous sample (the first to 0), zigzag-mapped to an unsigned number and written in base
 // 32 digits, least significant first; a digit is the character '0' + d, where d < 32 ends the value and
 // d >= 32 says more digits follow (d - 32 are its five bits). A sample at rest costs one character per
-// source.
+// source. The driver's gather upload decodes it.
 
 #include <cstdint>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace kelvane::sim {
@@ -16,10 +14,5 @@ namespace kelvane::sim {
 // Appends the encoded values of one sample; `previous` holds each source's last value and is updated.
 void encodeSample(const std::int64_t* values, std::size_t count, std::vector<std::int64_t>& previous,
                   std::string& out);
-
-// Decodes a run of encoded text into values (sample-major), continuing from `previous` (one per source).
-// Returns nothing when the text is malformed.
-std::optional<std::vector<std::int64_t>> decodeValues(std::string_view text,
-                                                      std::vector<std::int64_t>& previous);
 
 }  // namespace kelvane::sim
