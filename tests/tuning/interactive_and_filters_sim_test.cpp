@@ -105,7 +105,7 @@ TEST_F(InteractiveOnSimulator, NotchAtTheResonanceRemovesTheRinging) {
   tuning::DesignRequest request;
   request.mode = tuning::AmplifierMode::Torque;
   request.plantGain = 10000;
-  request.bandwidthHz = 3;  // stable, but the resonance rings through
+  request.bandwidthHz = 3;  // the rigid-body loop is stable; the resonance rings through
   request.damping = 0.7;
   request.servoInterruptTime = static_cast<int>(query("I10"));
   const auto gains = tuning::designGains(request).gains;
@@ -131,12 +131,14 @@ TEST_F(InteractiveOnSimulator, NotchAtTheResonanceRemovesTheRinging) {
   notch.removeFilter();
   EXPECT_EQ(query("I138"), 0);
   const double after = stepRinging();
-  EXPECT_GT(before, 4.0);
-  EXPECT_LT(filtered, 0.3 * before);
-  // Without the notch the resonance is back. Its size at the moment of the step depends on how long the
-  // undamped mode has been growing since the filter went, so only its return is checked, not its size.
-  EXPECT_GT(after, 4.0);
-  EXPECT_GT(after, 3 * filtered);
+  // Without the notch the loop does not damp the 90 Hz mode: it grows while the filter is off, so its size at
+  // the step depends on how much controller time went by. The plant runs in real time, so that is the test's
+  // own time, whatever the machine's load (free-running, it was the host's time between commands that
+  // counted). Measured here, loaded and not: 146 to 189 counts without the notch, 1.0 to 1.2 with it.
+  constexpr double kSettled = 8.0;  // [cts]
+  EXPECT_LT(filtered, kSettled);
+  EXPECT_GT(before, 2 * kSettled);
+  EXPECT_GT(after, 2 * kSettled);  // the resonance is back
   dialogs.expectAllAnswered();
 }
 

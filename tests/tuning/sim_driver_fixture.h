@@ -3,6 +3,7 @@
 // allows. Each plant file of the tests is one device (the device list is read once per process).
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -22,12 +23,12 @@ namespace kelvane::testing {
 
 // Device numbers of the plant files.
 enum SimDevice : int32_t {
-  kInertiaDevice = 0,      // motors 1..3: pure inertias of 5000, 20000, 60000 cts/s^2 per output unit
-  kVelocityDevice = 1,     // motors 1..3: velocity amplifiers, 100 cts/s per unit, tau 5, 10, 30 ms
-  kTwoMassDevice = 2,      // motor 1: rigid-body gain 10000 with a 90 Hz resonance inside the loop
-  kFactoryDevice = 3,      // the built-in plant (DC brush motors with friction)
-  kRealTimeDevice = 4,     // the inertia plants on the wall clock, for things done while a program runs
-  kBrushlessDevice = 5,    // motor 1: a 6-pole brushless motor the controller commutates, with friction
+  kInertiaDevice = 0,    // motors 1..3: pure inertias of 5000, 20000, 60000 cts/s^2 per output unit
+  kVelocityDevice = 1,   // motors 1..3: velocity amplifiers, 100 cts/s per unit, tau 5, 10, 30 ms
+  kTwoMassDevice = 2,    // motor 1: rigid-body gain 10000 with a 90 Hz resonance inside the loop (real time)
+  kFactoryDevice = 3,    // the built-in plant (DC brush motors with friction)
+  kRealTimeDevice = 4,   // the inertia plants on the wall clock, for things done while a program runs
+  kBrushlessDevice = 5,  // motor 1: a 6-pole brushless motor the controller commutates, with friction
   kBrushedTwinDevice = 6,  // motor 1: the same mechanics on a DC brush motor
 };
 
@@ -47,13 +48,16 @@ class SimDriverTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (s_driver != nullptr) return;
-    const auto folder = std::filesystem::temp_directory_path() / "kelvane_tuning_sim";
+    // One folder per process: test binaries run side by side, and one must not read the file while another
+    // rewrites it.
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("kelvane_tuning_sim-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     const std::string plants = KELVANE_TUNING_PLANTS;
     const auto devices = folder / "devices.conf";
     std::ofstream(devices) << "0 sim speed=0 plant=" << plants << "/inertia.json\n"
                            << "1 sim speed=0 plant=" << plants << "/velocity_amplifiers.json\n"
-                           << "2 sim speed=0 plant=" << plants << "/two_mass.json\n"
+                           << "2 sim speed=1 plant=" << plants << "/two_mass.json\n"
                            << "3 sim speed=0\n"
                            << "4 sim speed=1 plant=" << plants << "/inertia.json\n"
                            << "5 sim speed=0 plant=" << plants
