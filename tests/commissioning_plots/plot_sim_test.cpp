@@ -1,6 +1,7 @@
 // Each plot kind from a real run on the simulated controller.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -59,7 +60,9 @@ TEST(PlotFromSimulatorTest, StepAndParabolicMovesOfATunedLoop) {
 // A DC brush motor on a torque amplifier with viscous friction only: an output u settles at the speed
 // K u / f. [cts/s^2 per output unit], [1/s]
 std::string viscousPlant(double torqueGain, double viscousPerS) {
-  const auto path = std::filesystem::temp_directory_path() / "kelvane_plots_viscous_plant.json";
+  // One file per process: ctest runs the cases side by side, each with its own plant.
+  const auto path = std::filesystem::temp_directory_path() /
+                    ("kelvane_plots_viscous_plant-" + std::to_string(::getpid()) + ".json");
   std::ofstream(path) << R"({"defaults": {"kind": "dc_brush", "amplifier": "torque", "counts_per_rev": 4000,
     "coulomb_friction_output": 0, "torque_gain_cts_per_s2_per_output": )"
                       << torqueGain << R"(, "viscous_friction_per_s": )" << viscousPerS << "}}";

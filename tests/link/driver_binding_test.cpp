@@ -1,6 +1,7 @@
 #include "link/driver_binding.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -42,7 +43,9 @@ constexpr int kPlantDevice = 1;
 class RealDriver : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const std::filesystem::path home = std::filesystem::temp_directory_path() / "kelvane_link_test_home";
+    // One folder per process: ctest runs the cases side by side.
+    const std::filesystem::path home =
+        std::filesystem::temp_directory_path() / ("kelvane_link_test_home-" + std::to_string(::getpid()));
     std::filesystem::create_directories(home);
     ::setenv("HOME", home.c_str(), 1);
     std::ofstream(home / "plant.json") << R"({ "motors": [ { "motor": 2, "positive_limit_cts": -100 },
