@@ -34,9 +34,12 @@ class ProgramFixture : public ::testing::Test {
     ASSERT_TRUE(loaded.driver) << loaded.error;
     s_driver = loaded.driver.release();
   }
-  // Writes a device file of one line into the temporary folder and loads the driver on it.
+  // Writes a device file of one line into the temporary folder and loads the driver on it. The file is one
+  // per process: ctest runs the cases of one binary side by side, and one must not read it while another
+  // rewrites it.
   static void loadDriverWithDevice(const QString& fileName, const QByteArray& deviceLine) {
-    const QString devices = QDir::temp().filePath(fileName);
+    const QString devices =
+        QDir::temp().filePath(QString::number(QCoreApplication::applicationPid()) + "-" + fileName);
     QFile file(devices);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(deviceLine + "\n");
