@@ -16,6 +16,7 @@
 #include "link/driver_binding.h"
 #include "manual_waiter.h"
 #include "scripted_dialogs.h"
+#include "suite_driver.h"
 #include "support/sim_process.h"
 
 namespace kelvane::app {
@@ -36,12 +37,10 @@ class BackupSim : public ::testing::Test {
         << kFresh << " sim speed=0\n"
         << kVexaSim << " tcp 127.0.0.1:" << s_sim->tcpPort() << " timeout_ms=300\n";
     ::setenv("VEXALINK_DEVICES", (s_dir / "devices.conf").c_str(), 1);
-    auto loaded = link::DriverBinding::loadDefault();
-    ASSERT_TRUE(loaded.driver) << loaded.error;
-    s_driver = loaded.driver.release();
+    kelvane::testing::loadSuiteDriver(s_driver);
   }
   static void TearDownTestSuite() {
-    delete s_driver;
+    kelvane::testing::unloadSuiteDriver(s_driver);
     delete s_sim;
     std::filesystem::remove_all(s_dir);
   }

@@ -25,6 +25,7 @@
 #include "link/controller_link.h"
 #include "link/driver_binding.h"
 #include "scripted_dialogs.h"
+#include "suite_driver.h"
 
 namespace kelvane::testing {
 namespace {
@@ -75,14 +76,9 @@ class CommissioningWindowsTest : public ::testing::Test {
   static void SetUpTestSuite() {
     application();
     ASSERT_TRUE(kDevicesWritten);
-    auto loaded = link::DriverBinding::loadDefault();
-    ASSERT_TRUE(loaded.driver) << loaded.error;
-    s_driver = loaded.driver.release();
+    kelvane::testing::loadSuiteDriver(s_driver);
   }
-  static void TearDownTestSuite() {
-    delete s_driver;
-    s_driver = nullptr;
-  }
+  static void TearDownTestSuite() { kelvane::testing::unloadSuiteDriver(s_driver); }
   void SetUp() override {
     ASSERT_EQ(s_driver->OpenVexaDevice(0), 1);
     link.SetDeviceNumber(0);

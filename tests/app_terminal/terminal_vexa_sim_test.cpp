@@ -24,6 +24,7 @@
 #include "manual_waiter.h"
 #include "program_fixture.h"
 #include "scripted_dialogs.h"
+#include "suite_driver.h"
 #include "support/sim_process.h"
 
 namespace kelvane::app {
@@ -78,14 +79,9 @@ class TerminalOnVexaSim : public ::testing::TestWithParam<int> {
  protected:
   static void SetUpTestSuite() {
     ::setenv("VEXALINK_DEVICES", (VexaSimDevices::dir / "devices.conf").c_str(), 1);
-    auto loaded = link::DriverBinding::loadDefault();
-    ASSERT_TRUE(loaded.driver) << loaded.error;
-    s_driver = loaded.driver.release();
+    kelvane::testing::loadSuiteDriver(s_driver);
   }
-  static void TearDownTestSuite() {
-    delete s_driver;
-    s_driver = nullptr;
-  }
+  static void TearDownTestSuite() { kelvane::testing::unloadSuiteDriver(s_driver); }
   void SetUp() override {
     ASSERT_NE(s_driver->OpenVexaDevice(GetParam()), 0);
     link.SetDeviceNumber(GetParam());

@@ -11,6 +11,7 @@
 #include "link/driver_binding.h"
 #include "manual_waiter.h"
 #include "scripted_dialogs.h"
+#include "suite_driver.h"
 
 namespace kelvane::link {
 namespace {
@@ -36,15 +37,8 @@ const bool kDevicesWritten = [] {
 
 class SimConnectionTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    auto loaded = DriverBinding::loadDefault();
-    ASSERT_TRUE(loaded.driver) << loaded.error;
-    s_driver = loaded.driver.release();
-  }
-  static void TearDownTestSuite() {
-    delete s_driver;
-    s_driver = nullptr;
-  }
+  static void SetUpTestSuite() { kelvane::testing::loadSuiteDriver(s_driver); }
+  static void TearDownTestSuite() { kelvane::testing::unloadSuiteDriver(s_driver); }
 
   void open(int device) {
     ASSERT_TRUE(kDevicesWritten);

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "link/driver_binding.h"
+#include "suite_driver.h"
 #include "wizard_fixture.h"
 
 namespace kelvane::wizard {
@@ -32,14 +33,9 @@ class WizardOnSimulator : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     ASSERT_TRUE(kDevicesWritten);
-    auto loaded = link::DriverBinding::loadDefault();
-    ASSERT_TRUE(loaded.driver) << loaded.error;
-    s_driver = loaded.driver.release();
+    kelvane::testing::loadSuiteDriver(s_driver);
   }
-  static void TearDownTestSuite() {
-    delete s_driver;
-    s_driver = nullptr;
-  }
+  static void TearDownTestSuite() { kelvane::testing::unloadSuiteDriver(s_driver); }
 
   void open(int device) {
     ASSERT_NE(s_driver->OpenVexaDevice(device), 0);

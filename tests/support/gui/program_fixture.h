@@ -18,6 +18,7 @@
 #include "link/driver_binding.h"
 #include "modal_answerer.h"
 #include "screenshots.h"
+#include "suite_driver.h"
 
 namespace kelvane::testing {
 
@@ -30,9 +31,7 @@ class ProgramFixture : public ::testing::Test {
   static void loadDriver(const QByteArray& devicesFile) {
     qputenv("VEXALINK_DEVICES", devicesFile);
     qputenv("HOME", QDir::tempPath().toUtf8() + "/kelvane-no-home");
-    auto loaded = link::DriverBinding::loadDefault();
-    ASSERT_TRUE(loaded.driver) << loaded.error;
-    s_driver = loaded.driver.release();
+    kelvane::testing::loadSuiteDriver(s_driver);
   }
   // Writes a device file of one line into the temporary folder and loads the driver on it. The file is one
   // per process: ctest runs the cases of one binary side by side, and one must not read it while another
@@ -46,10 +45,7 @@ class ProgramFixture : public ::testing::Test {
     file.close();
     loadDriver(devices.toUtf8());
   }
-  static void TearDownTestSuite() {
-    delete s_driver;
-    s_driver = nullptr;
-  }
+  static void TearDownTestSuite() { kelvane::testing::unloadSuiteDriver(s_driver); }
 
   ProgramFixture() {
     guiApplication();
