@@ -93,6 +93,14 @@ void commutate(SimPort& port) {
     EXPECT_TRUE(port.exchange(line)) << line;
 }
 
+// Starts a run without gathering, with the lines the window sends for the first direction.
+void startRun(SimPort& port, int timeMs, int excitation, const std::string& enable = "#1o0 ENA PLC 31") {
+  for (const std::string& line : {std::string("P1023=40000*I108*32"), "P1022=" + std::to_string(timeMs),
+                                  "P1020=" + std::to_string(excitation), std::string("P1019=1"),
+                                  std::string("I5=2 I19=1 P996=-1"), std::string("M1016=M1017"), enable})
+    ASSERT_TRUE(port.exchange(line)) << line;
+}
+
 TEST(TuningPlcOnSimulator, CommutatedMotorTakesTheExcitationAsItsOpenLoopCommand) {
   for (const bool torqueMode : {true, false}) {
     SCOPED_TRACE(torqueMode ? "torque mode" : "velocity mode");
@@ -115,11 +123,7 @@ TEST(TuningPlcOnSimulator, CommutatedGantryPartnerIsExcitedLikewise) {
   commutate(port);
   ASSERT_TRUE(port.exchange("I201=1 I270=1 I271=4000 I272=171"));
   ASSERT_EQ(driver::downloadAutoTuning(port, 1, 2, true, true), VEXA_ROUTINE_STARTED);
-  for (const std::string& line :
-       {std::string("P1023=40000*I108*32"), std::string("P1022=100"), std::string("P1020=-1638"),
-        std::string("P1019=1"), std::string("I5=2 I19=1 P996=-1"), std::string("M1016=M1017"),
-        std::string("#1o0 #2o0 ENA PLC 31")})
-    ASSERT_TRUE(port.exchange(line)) << line;
+  ASSERT_NO_FATAL_FAILURE(startRun(port, 100, -1638, "#1o0 #2o0 ENA PLC 31"));
   port.controller().advance(cyclesFor(20));
   // The output registers X:$7A and X:$B6 (bits 8..23): both motors take the excitation.
   for (const char* output : {"RX$7A", "RX$B6"})
@@ -134,11 +138,7 @@ TEST(TuningPlcOnSimulator, RunStoppedHalfWayLeavesTheOutputLimitWhereTheWindowFi
   commutate(port);
   const double limit = port.value("I169");
   ASSERT_EQ(driver::downloadAutoTuning(port, 1, 0, true, false), VEXA_ROUTINE_STARTED);
-  for (const std::string& line :
-       {std::string("P1023=40000*I108*32"), std::string("P1022=500"), std::string("P1020=1638"),
-        std::string("P1019=1"), std::string("I5=2 I19=1 P996=-1"), std::string("M1016=M1017"),
-        std::string("#1o0 ENA PLC 31")})
-    ASSERT_TRUE(port.exchange(line)) << line;
+  ASSERT_NO_FATAL_FAILURE(startRun(port, 500, 1638));
   port.controller().advance(cyclesFor(20));
   ASSERT_EQ(port.value("I169"), 1638) << "the excitation runs";
   // What the window sends when it gives up a run (its time-out or stop), then the limit the program kept.
@@ -152,11 +152,7 @@ TEST(TuningPlcOnSimulator, AMotorKilledDuringTheRunStaysKilled) {
   commutate(port);
   const double limit = port.value("I169");
   ASSERT_EQ(driver::downloadAutoTuning(port, 1, 0, true, false), VEXA_ROUTINE_STARTED);
-  for (const std::string& line :
-       {std::string("P1023=40000*I108*32"), std::string("P1022=500"), std::string("P1020=1638"),
-        std::string("P1019=1"), std::string("I5=2 I19=1 P996=-1"), std::string("M1016=M1017"),
-        std::string("#1o0 ENA PLC 31")})
-    ASSERT_TRUE(port.exchange(line)) << line;
+  ASSERT_NO_FATAL_FAILURE(startRun(port, 500, 1638));
   port.controller().advance(cyclesFor(20));
   ASSERT_TRUE(port.exchange("#1K"));
   EXPECT_GE(port.runUntilFinished(cyclesFor(5000), 5), 0);
