@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <regex>
 
 namespace kelvane::link {
 
@@ -107,6 +108,30 @@ std::optional<double> TypedNumber(std::string_view text) {
   const auto [end, error] = std::from_chars(first, last, value);
   if (first == last || error != std::errc() || end != last || !std::isfinite(value)) return std::nullopt;
   return value;
+}
+
+std::optional<std::string> ReplyValueText(std::string_view reply) {
+  static const std::regex kValue(R"(\s*([+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d{1,3})?|\$[0-9A-Fa-f]{1,12})\s*)");
+  constexpr size_t kMostDigits = 20;
+  const std::string line = FirstLineOf(reply);
+  std::smatch match;
+  if (!std::regex_match(line, match, kValue)) return std::nullopt;
+  const std::string value = match[1].str();
+  size_t digits = 0;
+  for (char c : match[2].str()) digits += std::isdigit(static_cast<unsigned char>(c)) ? 1 : 0;
+  if (digits > kMostDigits) return std::nullopt;
+  if (value[0] != '$' && !std::isfinite(std::strtod(value.c_str(), nullptr))) return std::nullopt;
+  return value;
+}
+
+bool EnablesOrMoves(std::string_view line) {
+  // Blanks may separate a command from its motor ("#1 j/"); they never matter inside one.
+  std::string packed;
+  for (char c : line)
+    if (c != ' ' && c != '\t') packed += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  static const std::regex kMotion(
+      R"(J[/+\-=:^]|(^|[#0-9])O[+\-]?[0-9.]|HM($|[^Z])|ENA(BLE)?PLC|B[0-9]+R|(^|&[0-9]+)R$)");
+  return std::regex_search(packed, kMotion);
 }
 
 }  // namespace kelvane::link

@@ -36,5 +36,14 @@ std::string CommaDecimal(std::string_view text);
 // The leading decimal number of a reply: leading blanks skipped, optional sign, digits with an optional
 // fraction and exponent; a text that does not start with a number reads as 0.
 double ReplyNumber(std::string_view text);
+// The value a reply to a variable query holds, as the controller wrote it (ready to be written back): a
+// decimal number ("100", "-0.5", "1.5e3") or "$" hexadecimal, on the reply's first line, blanks around it
+// ignored. std::nullopt when the reply is anything else ("ERR003", words, "nan", nothing) or has more digits
+// than any of the controller's values (48 bits, or a real number's 16 significant digits and an exponent):
+// such a reply is a failed link, never a value to write back.
+std::optional<std::string> ReplyValueText(std::string_view reply);
+// True when a command line enables a motor's amplifier or moves a motor: a jog or closed loop (J/, J+,
+// J=...), open-loop output (O), homing (HM, not HMZ), enabling a PLC, running a motion program (B...R, R).
+bool EnablesOrMoves(std::string_view line);
 
 }  // namespace kelvane::link

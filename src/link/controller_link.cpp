@@ -64,6 +64,14 @@ ControllerLink::ControllerLink(DriverApi& driver, Dialogs& dialogs, Waiter& wait
 int32_t ControllerLink::SendCommand(std::string_view command, int32_t capacity) {
   m_responseBuffer.assign(kResponseBufferSize, ' ');
   if (!isOpen()) return 0;
+  if (command.size() == 1 && command[0] == kKillAllCharacter) ++m_killCount;
+  const bool moves = m_openRuns > 0 && EnablesOrMoves(command);
+  // A kill still waiting among the events goes out before anything that would move.
+  if (moves) m_waiter.processEvents();
+  if (moves && motionBlocked()) {
+    ++m_blockedLines;
+    return 0;
+  }
   if (capacity < 1 || capacity > kResponseBufferSize) capacity = kResponseBufferSize;
   // The driver keeps one byte of what it is given for the terminating zero: capacity characters need one
   // more.
@@ -108,6 +116,7 @@ std::string ControllerLink::replyLine() const {
 // An amplifier that is not enabled cannot report its fault input: enable it for a moment with zero open-loop
 // output (Ix00=1 so the motor is active), then kill it again and put Ix00 back as it was.
 void ControllerLink::enableAmplifierBriefly(int motor) {
+  if (motionBlocked()) return;  // a killed run never switches a motor on again, not even to look
   if (m_driver.VexaAmpEnabled(m_deviceNumber, motor - 1) != 0) return;
   const int16_t activation = getIVariable(IVariableNumber(motor, 0));
   SendCommand(IVariableName(motor, 0) + "=1");
@@ -218,7 +227,32 @@ void ControllerLink::ClearTestPrograms() {
 
 void ControllerLink::KillAll() {
   if (!isOpen()) return;
+  ++m_killCount;
   m_driver.VexaSendCharA(m_deviceNumber, kKillAllCharacter);
+}
+
+void ControllerLink::KillMotor(int motor) {
+  if (!isOpen()) return;
+  ++m_killCount;
+  SendCommand(MotorCommand(motor, "K"));
+}
+
+ControllerLink::KillCheck ControllerLink::ConfirmAllKilled() {
+  if (!isOpen()) return KillCheck::Confirmed;
+  for (int motor = 1; motor <= 8; ++motor) {
+    const bool enabled = m_driver.VexaAmpEnabled(m_deviceNumber, motor - 1) != 0;
+    if (m_driver.VexaLastError(m_deviceNumber) == -1) return KillCheck::NoAnswer;
+    if (enabled) return KillCheck::StillEnabled;
+  }
+  return KillCheck::Confirmed;
+}
+
+void ControllerLink::runOpened() {
+  if (m_openRuns++ == 0) m_killsAtFirstRun = m_killCount;
+}
+
+void ControllerLink::runClosed() {
+  if (m_openRuns > 0) --m_openRuns;
 }
 
 }  // namespace kelvane::link

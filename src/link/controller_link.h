@@ -72,6 +72,23 @@ class ControllerLink {
   void ClearTestPrograms();
   // Ctrl+K: kill all motors (character 11), when a controller is open.
   void KillAll();
+  // A kill button: "#" + motor + "K". Like KillAll() it stops every run that is open (see MotorRun).
+  void KillMotor(int motor);
+
+  // Whether every motor's amplifier reads as off, as a kill leaves it: read back from the controller.
+  enum class KillCheck { Confirmed, StillEnabled, NoAnswer };
+  KillCheck ConfirmAllKilled();
+
+  // How many kills (Ctrl+K, a kill button, the kill-all character sent as a line) went out on this link.
+  uint64_t killCount() const { return m_killCount; }
+  // While a MotorRun is open and a kill came after it began, lines that enable or move a motor are not sent
+  // (SendCommand returns 0 and the buffer holds blanks): after a kill only putting back may go out.
+  bool motionBlocked() const { return m_openRuns > 0 && m_killCount != m_killsAtFirstRun; }
+  // Kept by MotorRun: the runs open on this link, the outermost one's start.
+  void runOpened();
+  void runClosed();
+  // Lines SendCommand held back because a kill had stopped the run.
+  int blockedLines() const { return m_blockedLines; }
 
  private:
   void enableAmplifierBriefly(int motor);
@@ -86,6 +103,10 @@ class ControllerLink {
   int16_t m_currentMotor = 1;
   int16_t m_gantryMotor = 2;
   std::string m_responseBuffer;
+  uint64_t m_killCount = 0;
+  uint64_t m_killsAtFirstRun = 0;
+  int m_openRuns = 0;
+  int m_blockedLines = 0;
 };
 
 }  // namespace kelvane::link

@@ -5,6 +5,8 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace kelvane::link {
 namespace {
@@ -103,6 +105,27 @@ TEST(TypedNumber, ReadsWhatATechnicianTypesAndNothingElse) {
                         Case{"5x", std::nullopt}, Case{"1e400", std::nullopt}, Case{"1 2", std::nullopt}}) {
     EXPECT_EQ(TypedNumber(c.typed), c.value) << '"' << c.typed << '"';
   }
+}
+
+// What the controller answers to a variable query, as written back; anything else is no value at all.
+TEST(ReplyValueText, KeepsTheControllersTextOfAValueAndNothingElse) {
+  const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+      {"100\r", "100"},         {" -0.5 \r", "-0.5"},      {"$C002\r", "$C002"},
+      {"1.5e3\r", "1.5e3"},     {"7\r8\r", "7"},           {"abc\r", std::nullopt},
+      {"nan\r", std::nullopt},  {"inf\r", std::nullopt},   {"ERR003\r", std::nullopt},
+      {"", std::nullopt},       {"12abc\r", std::nullopt}, {std::string(38, '9') + "\r", std::nullopt},
+      {"1e999\r", std::nullopt}};
+  for (const auto& [reply, expected] : cases) EXPECT_EQ(ReplyValueText(reply), expected) << reply;
+}
+
+TEST(EnablesOrMoves, KillsQueriesAndProgramEditingAreNotMotion) {
+  for (const char* line :
+       {"#1k", "#1K", "I100=1", "#1hmz", "#1HMZ", "open plc 31 clr cls", "open prog 999 clr cls",
+        "P996=999 #1k", "LIST PROG 999", "#1p", "DISABLE PLC 31", "I5=2", "M171=0"})
+    EXPECT_FALSE(EnablesOrMoves(line)) << line;
+  for (const char* line : {"#1O0", "#1o-5", "#1j/", "#3J-", "#1J=0", "#1hm", "enaplc31", "ENA PLC 30",
+                           "B999R", "I100=1 #1O0", "R"})
+    EXPECT_TRUE(EnablesOrMoves(line)) << line;
 }
 
 }  // namespace

@@ -109,9 +109,17 @@ int32_t FakeDriver::VexaGetResponseA(int32_t device, char* reply, int32_t capaci
   const std::string line = command ? command : "";
   record("VexaGetResponseA " + std::to_string(device) + " " + std::to_string(capacity) + " " + line);
   commands.push_back(line);
+  if (reply != nullptr && capacity > 0) reply[0] = '\0';
+  if (silent) {
+    lastError = -1;
+    return -1;
+  }
+  if (!dead && std::find(refused.begin(), refused.end(), line) != refused.end()) {
+    lastError = 3;
+    return -2;
+  }
   std::string text = dead ? "" : answer(line);
   if (onCommand) onCommand(line);
-  if (reply != nullptr && capacity > 0) reply[0] = '\0';
   if (text.empty()) return 0;
   return copyOut(text, reply, capacity);
 }
@@ -209,24 +217,28 @@ int32_t FakeDriver::compare_Ivar(int32_t device, int32_t number, const char* val
 
 int32_t FakeDriver::VexaAmpEnabled(int32_t device, int32_t motorIndex) {
   record("VexaAmpEnabled " + std::to_string(device) + " " + std::to_string(motorIndex));
+  if (silent) return lastError = -1, 0;
   const MotorStatus* motor = statusOf(motorIndex);
   return motor && motor->ampEnabled ? 1 : 0;
 }
 
 int32_t FakeDriver::VexaAmpFault(int32_t device, int32_t motorIndex) {
   record("VexaAmpFault " + std::to_string(device) + " " + std::to_string(motorIndex));
+  if (silent) return lastError = -1, 0;
   const MotorStatus* motor = statusOf(motorIndex);
   return motor && motor->ampFault ? 1 : 0;
 }
 
 int32_t FakeDriver::VexaOnPositiveLimit(int32_t device, int32_t motorIndex) {
   record("VexaOnPositiveLimit " + std::to_string(device) + " " + std::to_string(motorIndex));
+  if (silent) return lastError = -1, 0;
   const MotorStatus* motor = statusOf(motorIndex);
   return motor && motor->positiveLimit ? 1 : 0;
 }
 
 int32_t FakeDriver::VexaOnNegativeLimit(int32_t device, int32_t motorIndex) {
   record("VexaOnNegativeLimit " + std::to_string(device) + " " + std::to_string(motorIndex));
+  if (silent) return lastError = -1, 0;
   const MotorStatus* motor = statusOf(motorIndex);
   return motor && motor->negativeLimit ? 1 : 0;
 }

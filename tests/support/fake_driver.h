@@ -27,11 +27,13 @@ class FakeDriver : public link::DriverApi {
   std::map<int, int32_t> mVariables;           // M<n>; likewise
   std::array<MotorStatus, 8> status;           // by motor index (motor - 1)
   std::map<std::string, std::string> replies;  // exact command -> reply text (lines joined by CR)
+  std::vector<std::string> refused;            // exact commands the controller refuses (ERR003, count -2)
   std::vector<std::string> descriptions{"Device 0: built-in simulated VEXA1"};
   int32_t vexaType = 1;
   int32_t location = 3;
   bool openSucceeds = true;
-  bool dead = false;                               // no answer to anything (reply count 0)
+  bool dead = false;    // no answer to anything (reply count 0)
+  bool silent = false;  // a lost link: every exchange and status read unanswered (count -1, VexaLastError -1)
   int32_t lastError = 0;                           // VexaLastError
   std::string linkError;                           // VexaLinkError
   int32_t routineResult = 1;                       // what the test routines return (1 = started)
