@@ -1,6 +1,7 @@
 #include "cli/cli_options.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <set>
 
@@ -91,7 +92,9 @@ std::optional<double> numberSetting(const CliOptions& options, const std::string
   char* end = nullptr;
   errno = 0;
   const double value = std::strtod(text.c_str(), &end);
-  if (text.empty() || errno != 0 || *end != '\0') {
+  // Decimal only: "nan", "inf" and "0x10" are numbers to strtod, not to a technician.
+  const bool decimal = text.find_first_not_of("0123456789+-.eE") == std::string::npos;
+  if (text.empty() || !decimal || errno != 0 || *end != '\0' || !std::isfinite(value)) {
     error = "--" + name + " needs a number, not \"" + found->second + "\"";
     return std::nullopt;
   }

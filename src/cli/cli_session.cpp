@@ -12,8 +12,14 @@ std::atomic<bool>& interruptRequested() {
   return requested;
 }
 
+std::atomic<int>& interruptingSignal() {
+  static std::atomic<int> signal{0};
+  return signal;
+}
+
 namespace {
-extern "C" void onInterrupt(int) {
+extern "C" void onInterrupt(int signal) {
+  interruptingSignal().store(signal);
   interruptRequested().store(true);
 }
 }  // namespace
@@ -22,9 +28,25 @@ void watchInterrupts() {
   struct sigaction action {};
   action.sa_handler = onInterrupt;
   sigemptyset(&action.sa_mask);
-  // No SA_RESTART: a sleeping wait wakes up at once.
-  ::sigaction(SIGINT, &action, nullptr);
-  ::sigaction(SIGTERM, &action, nullptr);
+  // No SA_RESTART: a sleeping wait wakes up at once. A closed terminal or SSH session (SIGHUP),
+  // Ctrl+Backslash (SIGQUIT) and a reader that went away (SIGPIPE) end the run as Ctrl+C does: the motors are
+  // made safe first. With SIGPIPE caught, a write to a closed pipe fails instead of ending the program.
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) ::sigaction(signal, &action, nullptr);
+}
+
+std::string interruptName() {
+  switch (interruptingSignal().load()) {
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP";
+    case SIGQUIT:
+      return "SIGQUIT";
+    case SIGPIPE:
+      return "SIGPIPE";
+    default:
+      return "Ctrl+C";
+  }
 }
 
 void InterruptibleWaiter::processEvents() {

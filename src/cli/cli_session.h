@@ -13,15 +13,20 @@
 
 namespace kelvane::cli {
 
-// Thrown out of a wait after Ctrl+C, once the kill-all character has been sent.
+// Thrown out of a wait after Ctrl+C, once the kill-all character has been sent. What unwinds puts back what
+// it changed (link::MotorRun).
 struct Interrupted : std::runtime_error {
-  Interrupted() : std::runtime_error("interrupted: every motor was killed") {}
+  Interrupted() : std::runtime_error("interrupted") {}
 };
 
-// Set from the SIGINT handler; the waiter acts on it at its next poll.
+// Set from the signal handler; the waiter acts on it at its next poll.
 std::atomic<bool>& interruptRequested();
-// Installs the SIGINT / SIGTERM handler that only sets interruptRequested().
+// The signal that interrupted the run (0: none).
+std::atomic<int>& interruptingSignal();
+// Installs the handler of SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGPIPE that only sets interruptRequested().
 void watchInterrupts();
+// "Ctrl+C", "SIGTERM", "SIGHUP" ... for the signal that came.
+std::string interruptName();
 
 // Steady-clock waits that notice Ctrl+C: every motor is killed (character 11) at once. While a core that can
 // be stopped runs, its stop request is set here: the core is then told to stop at each later look, ends its

@@ -48,6 +48,10 @@ ExitStatus runCalibrateOffset(CommandContext& context) {
   }
   if (!calibrated)
     return context.driver.sent().size() == sentBefore ? ExitStatus::BadInput : ExitStatus::TestFailed;
+  if (calibration.linkLost()) {
+    context.error = "VEXA stopped answering during the calibration";
+    return ExitStatus::LinkFailure;
+  }
   link.SendCommand("P3");
   const long proposed = std::lround(link.replyValue());
   const long after = readIVariable(link, motor, 29);
@@ -113,6 +117,10 @@ ExitStatus runSixStep(CommandContext& context) {
   }
   if (!statePath.empty() && found.measured && !saveCommutationState(statePath, motor, found, context.error))
     return ExitStatus::Failure;
+  if (test.linkLost()) {
+    context.error = "VEXA stopped answering during the six-step test";
+    return ExitStatus::LinkFailure;
+  }
   if (result != 1) {
     context.error = "the six-step test did not end in a usable result";
     return context.refused();
@@ -178,14 +186,28 @@ ExitStatus runPhase(CommandContext& context) {
   const long ix72 = readIVariable(link, motor, 72);
   const std::size_t sentBefore = context.driver.sent().size();
   commissioning::MotorPhasing phasing(link);
+  // Ctrl+C ends the hold: the motor is killed, the phasing ends as stopped and puts back what it changed.
+  const CancelOnInterrupt wayOut(context.waiter, [] {});
   const bool phased =
       phasing.phase(motor, {context.setting("current", "10"), context.setting("time", "5")},
                     ix72 == 85 || ix72 == 171 ? static_cast<int32_t>(ix72) : commissioning::kUnset);
   context.results["ix72"] = ix72;
   context.results["phased"] = phased;
   if (!phased) {
+    using Failure = commissioning::PhasingFailure;
     context.error = "the motor was not phased";
-    return context.driver.sent().size() == sentBefore ? ExitStatus::BadInput : ExitStatus::TestFailed;
+    if (context.driver.sent().size() == sentBefore) return ExitStatus::BadInput;
+    switch (phasing.failure()) {
+      case Failure::AmplifierFault:
+      case Failure::Limit:
+        context.error += ": an amplifier fault or a limit switch ended the hold";
+        return ExitStatus::RefusedBySafety;
+      case Failure::LinkLost:
+        context.error += ": VEXA stopped answering";
+        return ExitStatus::LinkFailure;
+      default:
+        return ExitStatus::TestFailed;
+    }
   }
   context.out << "Motor " << motor << " phased.\n";
   return ExitStatus::Done;

@@ -59,6 +59,8 @@ const char* outcomeName(commissioning::OpenLoopTest::Outcome outcome) {
       return "timed out";
     case Outcome::NoController:
       return "no controller";
+    case Outcome::LinkLost:
+      return "link lost";
   }
   return "";
 }
@@ -102,6 +104,9 @@ ExitStatus runOpenLoop(CommandContext& context) {
     case Outcome::Refused:
       context.error = "the open loop test was refused";
       return context.refused();
+    case Outcome::LinkLost:
+      context.error = "VEXA stopped answering during the open loop test";
+      return ExitStatus::LinkFailure;
     case Outcome::NoMotion:
     case Outcome::StatusFlagSet:
       context.error = "an amplifier fault or a limit switch stopped the test";

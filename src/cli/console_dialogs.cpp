@@ -4,6 +4,7 @@
 #include <cctype>
 #include <fstream>
 #include <ostream>
+#include <set>
 
 namespace kelvane::cli {
 
@@ -77,6 +78,13 @@ std::string ConsoleDialogs::yesNoAnswer(const std::string& title, const std::str
   std::string answer;
   if (m_policy.hasScripted()) {
     answer = lowered(m_policy.takeScripted());
+    // A script that is out of step with the questions is not read as No: the run ends unanswered.
+    static const std::set<std::string> kAnswers = {"yes", "y", "no", "n", "ok", "cancel"};
+    if (kAnswers.count(answer) == 0) {
+      show({"question", title, text, answer});
+      throw UnansweredQuestion(
+          title, text + "\r(the scripted answer \"" + answer + "\" is not yes, no, ok or cancel)");
+    }
   } else if (m_policy.yesToAll()) {
     answer = okCancel ? "ok" : "yes";
   } else {
@@ -162,7 +170,11 @@ std::optional<int> ConsoleDialogs::chooseFromList(const std::string& title, cons
   show({"list", title, text, answer});
   if (lowered(answer) == "cancel") return std::nullopt;
   try {
-    return std::stoi(answer);
+    std::size_t used = 0;
+    const int index = std::stoi(answer, &used);
+    if (used != answer.size() || index < 0 || index >= static_cast<int>(items.size()))
+      throw std::out_of_range(answer);
+    return index;
   } catch (const std::exception&) {
     throw UnansweredQuestion(title, text + "\r(the scripted answer \"" + answer + "\" is not a list index)");
   }

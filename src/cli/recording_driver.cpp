@@ -1,6 +1,8 @@
 #include "cli/recording_driver.h"
 
 #include <array>
+#include <string_view>
+#include <type_traits>
 
 namespace kelvane::cli {
 
@@ -85,10 +87,51 @@ void RecordingDriver::note(std::string_view name, const Arguments& arguments) {
   noteText(name, std::string(name) + "(...)");
 }
 
-#define VEXALINK_FUNCTION(ReturnType, Name, Parameters, Arguments) \
-  ReturnType RecordingDriver::Name Parameters {                    \
-    note(#Name, std::forward_as_tuple Arguments);                  \
-    return m_driver.Name Arguments;                                \
+bool RecordingDriver::reachesController(std::string_view name) {
+  for (auto local : kLocalCalls)
+    if (name == local) return false;
+  return name != "OpenVexaDevice" && name != "CloseVexaDevice";
+}
+
+void RecordingDriver::checkAnswered() {
+  if (m_device < 0 || m_lost || m_driver.VexaLastError(m_device) != -1) return;
+  m_lost = true;
+  std::array<char, 512> reason{};
+  if (m_driver.VexaLinkError(m_device, reason.data(), static_cast<int32_t>(reason.size())) > 0)
+    m_lostReason = reason.data();
+  if (m_lostReason.empty()) m_lostReason = "the controller did not answer";
+}
+
+// Passes a call on and notes it; once the link is lost a call that would reach the controller gives what the
+// library gives when the controller does not answer.
+template <class Result, class Call, class Arguments>
+Result RecordingDriver::forward(std::string_view name, Call call, const Arguments& arguments) {
+  const bool remote = reachesController(name);
+  if (m_lost && remote) {
+    if constexpr (std::is_void_v<Result>) {
+      return;
+    } else {
+      return name == "VexaGetResponseA" ? Result(-1) : Result{};
+    }
+  }
+  note(name, arguments);
+  if constexpr (std::is_void_v<Result>) {
+    call();
+    if (remote) checkAnswered();
+  } else {
+    const Result result = call();
+    if constexpr (isNumber<Arguments, 0>()) {
+      if (name == "OpenVexaDevice" && result != 0) m_device = static_cast<int32_t>(std::get<0>(arguments));
+    }
+    if (remote) checkAnswered();
+    return result;
+  }
+}
+
+#define VEXALINK_FUNCTION(ReturnType, Name, Parameters, Arguments)                        \
+  ReturnType RecordingDriver::Name Parameters {                                           \
+    return forward<ReturnType>(                                                           \
+        #Name, [&] { return m_driver.Name Arguments; }, std::forward_as_tuple Arguments); \
   }
 #include "vexalink_functions.inc"
 #undef VEXALINK_FUNCTION

@@ -26,6 +26,13 @@ class RecordingDriver : public link::DriverApi {
   }
   const std::vector<std::string>& sessionSent() const { return m_session; }
 
+  // Once the controller left a call unanswered, the run has lost it: nothing more goes out (each further call
+  // would wait out the device's time-out, and a controller that restarted meanwhile must not be driven by
+  // what this run meant for the one before). Calls then fail as unanswered ones do.
+  bool linkLost() const { return m_lost; }
+  // Why the link was lost, in the driver's words.
+  const std::string& linkLostReason() const { return m_lostReason; }
+
 #define VEXALINK_FUNCTION(ReturnType, Name, Parameters, Arguments) ReturnType Name Parameters override;
 #include "vexalink_functions.inc"
 #undef VEXALINK_FUNCTION
@@ -36,7 +43,17 @@ class RecordingDriver : public link::DriverApi {
   void note(std::string_view name, const Arguments& arguments);
   void noteText(std::string_view name, std::string text);
 
+  // Calls that reach the controller; false for the library's own bookkeeping.
+  static bool reachesController(std::string_view name);
+  // After a call that reached the controller: was it left unanswered?
+  void checkAnswered();
+  template <class Result, class Call, class Arguments>
+  Result forward(std::string_view name, Call call, const Arguments& arguments);
+
   link::DriverApi& m_driver;
+  int32_t m_device = -1;
+  bool m_lost = false;
+  std::string m_lostReason;
   std::vector<std::string> m_sent;
   std::vector<std::string> m_session;
 };

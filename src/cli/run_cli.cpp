@@ -1,10 +1,12 @@
 #include "cli/run_cli.h"
 
+#include <optional>
 #include <ostream>
 #include <sstream>
 
 #include "cli/cli_session.h"
 #include "cli/command.h"
+#include "link/motor_run.h"
 
 namespace kelvane::cli {
 
@@ -46,6 +48,10 @@ const char* kCommonOptions =
     "failed,\n"
     "6 unanswered question, 130 interrupted by Ctrl+C (every motor killed).\n";
 
+std::string lostText(const RecordingDriver& recording) {
+  return "the controller stopped answering: " + recording.linkLostReason();
+}
+
 // Reports the end of a run: the JSON object, or the error line.
 int finish(const CliOptions& options, const CommandContext* context, const ConsoleDialogs* dialogs,
            ExitStatus status, const std::string& error, std::ostream& out, std::ostream& err) {
@@ -69,9 +75,10 @@ int finish(const CliOptions& options, const CommandContext* context, const Conso
       report["messages"] = messages;
     }
     if (!error.empty()) report["error"] = error;
-    out << report.dump(2) << "\n";
+    // Replies are the controller's bytes: whatever is not UTF-8 is shown as U+FFFD, never ends the report.
+    out << report.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n" << std::flush;
   } else if (!error.empty()) {
-    err << "kelvane-cli: " << error << "\n";
+    err << "kelvane-cli: " << error << "\n" << std::flush;
   }
   return code(status);
 }
@@ -144,31 +151,69 @@ int runCli(const std::vector<std::string>& words, link::DriverApi* driver, const
   CommandContext context{
       options, recording, nullptr, dialogs, in, options.json ? discarded : out, nlohmann::json::object(), {}};
   context.waiter = &waiter;
+  watchInterrupts();
+  // The command owns the motors from here to its end: after a kill nothing it sends enables or moves one.
+  std::optional<link::MotorRun> commandRun;
   if (command->needsDevice) {
     const ExitStatus opened = session.open(options.device, error);
     if (opened != ExitStatus::Done) return finish(options, &context, &dialogs, opened, error, out, err);
     session.link().SetCurrentMotor(static_cast<int16_t>(options.motor));
     context.link = &session.link();
-    if (command->movesMotor && !session.downloadDefinitions(programFolder))
+    if (command->movesMotor) commandRun.emplace(session.link());
+    if (command->movesMotor && !session.downloadDefinitions(programFolder)) {
+      if (recording.linkLost())
+        return finish(options, &context, &dialogs, ExitStatus::LinkFailure, lostText(recording), out, err);
       return finish(options, &context, &dialogs, ExitStatus::Failure, "Mvar.VXA could not be sent", out, err);
+    }
   }
   recording.beginCommand();
-  watchInterrupts();
   ExitStatus status = ExitStatus::Failure;
+  bool interrupted = false;
   try {
     status = command->run(context);
     error = context.error;
-    if (waiter.cancelledByInterrupt()) {
-      status = ExitStatus::Interrupted;
-      error = Interrupted().what();
-    }
+    interrupted = waiter.cancelledByInterrupt();
   } catch (const UnansweredQuestion& question) {
     status = ExitStatus::UnansweredQuestion;
     error = "a question needs an answer (--yes or --answers): [" + question.title + "] " +
             withNewLines(question.text);
-  } catch (const Interrupted& interrupted) {
+  } catch (const Interrupted&) {
+    interrupted = true;
+  }
+  if (commandRun) commandRun->finish();
+  // A signal that came after the command's last wait still stops every motor.
+  if (interruptRequested().load() && context.link && !waiter.cancelledByInterrupt()) {
+    context.link->KillAll();
+    interrupted = true;
+  }
+  if (interrupted) {
     status = ExitStatus::Interrupted;
-    error = interrupted.what();
+    error = "interrupted by " + interruptName() + ": ";
+    auto check = link::ControllerLink::KillCheck::Confirmed;
+    // Another signal while the kill is read back kills again and reads again.
+    for (int tries = 0; context.link && tries < 3; ++tries) {
+      try {
+        check = context.link->ConfirmAllKilled();
+        break;
+      } catch (const Interrupted&) {
+        check = link::ControllerLink::KillCheck::NoAnswer;
+      }
+    }
+    if (check == link::ControllerLink::KillCheck::Confirmed) {
+      error += "every motor was killed";
+    } else if (check == link::ControllerLink::KillCheck::StillEnabled) {
+      status = ExitStatus::Failure;
+      error += "a motor still reads as enabled after the kill: kill it by hand";
+    } else {
+      status = ExitStatus::LinkFailure;
+      error += "the kill could not be confirmed (" +
+               (recording.linkLost() ? recording.linkLostReason() : std::string("no answer")) +
+               "): make sure every motor is off";
+    }
+  } else if (recording.linkLost()) {
+    // Whatever the test made of the silence, the controller was lost: no result of this run holds.
+    status = ExitStatus::LinkFailure;
+    error = lostText(recording);
   }
   return finish(options, &context, &dialogs, status, error, out, err);
 }

@@ -2,6 +2,8 @@
 // The fixed texts of the commissioning tests (output offset calibration, six-step test, commutation size,
 // phasing, resolver power-on phasing), exactly as the user sees them.
 
+#include <string>
+
 namespace kelvane::commissioning::texts {
 
 // --- Output offset calibration ---
@@ -78,6 +80,16 @@ inline constexpr const char* kPhaseTimeAbove20 =
 inline constexpr const char* kPhaseTimeRange =
     "The value for the open loop time must be between 1 and 30000 msec.  Please choose a valid number.";
 inline constexpr const char* kPhased = "Your motor is now Phased.";
+inline constexpr const char* kPhasingAmpFault =
+    "the amplifier reported a fault while the current held the rotor";
+inline constexpr const char* kPhasingLimit = "a limit switch came on while the current held the rotor";
+inline constexpr const char* kPhasingNotHeld =
+    "the amplifier went off while the current held the rotor (the motor was killed or VEXA restarted)";
+inline constexpr const char* kPhasingLinkLost = "VEXA stopped answering while the motor was phased";
+inline std::string phasingFailed(const char* why) {
+  return std::string("The motor was NOT phased: ") + why +
+         ". The motor was killed and its settings were put back. Please remove the cause and phase it again.";
+}
 inline constexpr const char* kAnotherOpenLoop =
     "Please perform another open loop move so that we may verify proper operation.";
 inline constexpr const char* kAnotherFinePhase =

@@ -5,6 +5,7 @@
 #include "commissioning/commissioning_texts.h"
 #include "link/command_text.h"
 #include "link/controller_link.h"
+#include "link/motor_run.h"
 
 namespace kelvane::commissioning {
 
@@ -71,14 +72,22 @@ bool OffsetCalibration::calibrate(int motor, const std::string& stepText,
   }
   if (!entriesAccepted(step->value, limit->value)) return false;
 
-  const int ix04 = 100 * motor + 4;
-  std::string savedIx04;
+  // Whichever way the run ends, the motor is killed, the programs go, and the position feedback and the
+  // output offset registers the program walks come back as they were.
+  link::MotorRun run(m_link);
+  run.killsOnExit(motor);
+  run.usesTestPrograms();
   if (m_link.isOpen()) {
-    m_link.SendCommand(link::IVariableName(ix04));
-    savedIx04 = m_link.replyLine();
     // During the test the position loop reads the velocity feedback.
-    m_link.SendCommand(link::IVariableName(ix04) + "=" + link::IVariableName(100 * motor + 3));
+    if (!run.change(link::IVariableName(100 * motor + 4), link::IVariableName(100 * motor + 3))) {
+      m_linkLost = true;
+      return true;
+    }
     for (const std::string& line : setupCommands(motor, step->text)) m_link.SendCommand(line);
+    if (!run.keep("M90") || !run.keep("M95") || !run.keep("I5")) {
+      m_linkLost = true;
+      return true;
+    }
     for (const std::string& line : programLines()) m_link.SendCommand(line);
     m_link.SendCommand("I5=2");
     m_link.SendCommand(link::MotorCommand(motor, "o0"));
@@ -89,14 +98,9 @@ bool OffsetCalibration::calibrate(int motor, const std::string& stepText,
   TaskForm form(m_link, m_session);
   form.setCalibration({motor, step->value, limit->value});
   form.setMessage(texts::kCalibrationMessage);
-  m_window.run(form);
+  if (!run.stopped()) m_window.run(form);
   if (!form.closed()) form.close();
-
-  // Whichever way the window closed, the programs go and the position feedback comes back.
-  m_link.ClearTestPrograms();
-  if (m_link.isOpen() && !savedIx04.empty()) {
-    m_link.SendCommand(link::IVariableName(ix04) + "=" + savedIx04);
-  }
+  if (!run.finish()) m_linkLost = true;
   return true;
 }
 

@@ -27,6 +27,8 @@ class OffsetCalibration {
   // The "Calibrate DAC" button for motor (1..8) with the page's step size and voltage limit texts. False when
   // an entry was refused (nothing sent).
   bool calibrate(int motor, const std::string& stepText, const std::string& voltageLimitText);
+  // The controller stopped answering, or answered with what is not a value, during the last calibration.
+  bool linkLost() const { return m_linkLost; }
 
   // The lines sent before the program: its variables and M-variable definitions. stepText is the step size
   // as the user typed it, already checked to be a number.
@@ -40,6 +42,7 @@ class OffsetCalibration {
   link::ControllerLink& m_link;
   TaskSession& m_session;
   ProgressWindow& m_window;
+  bool m_linkLost = false;
 };
 
 // A decimal number as a technician types it (a decimal comma is read as a point): optional sign, digits and

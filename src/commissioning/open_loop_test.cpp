@@ -9,6 +9,7 @@
 #include "commissioning/plot_texts.h"
 #include "link/command_text.h"
 #include "link/controller_link.h"
+#include "link/motor_run.h"
 
 namespace kelvane::commissioning {
 
@@ -28,11 +29,6 @@ constexpr double kOutputScale = 1.0 / 256.0;  // the gathered output word is the
 int entryValue(const std::string& text) {
   const double value = link::TypedNumber(text).value_or(0.0);
   return static_cast<int>(std::clamp(std::trunc(value), -1e9, 1e9));
-}
-
-// A signed decimal with the blank a non-negative number is written with.
-std::string numberText(long long value) {
-  return value < 0 ? std::to_string(value) : " " + std::to_string(value);
 }
 
 bool confirmed(link::Dialogs& dialogs, const char* question) {
@@ -73,8 +69,10 @@ std::optional<OpenLoopSettings> OpenLoopTest::checkEntries(const OpenLoopEntries
   return s;
 }
 
-bool OpenLoopTest::ensureMotorEnabled(int motor) {
-  if (m_link.getIVariableLong(motor * 100) != 0) return true;
+bool OpenLoopTest::ensureMotorEnabled(link::MotorRun& run, int motor) {
+  const std::string ix00 = "I" + std::to_string(motor) + "00";
+  if (!run.keep(ix00, link::RestoreForm::Spaced)) return false;
+  if (m_link.replyValue() != 0) return true;
   const int answer = m_link.dialogs().ShowMessage(texts::motorDisabledQuestion(motor), texts::kProblemTitle,
                                                   link::style::kYesNo + link::style::kQuestion);
   if (answer != link::answer::kYes) return false;
@@ -86,10 +84,10 @@ OpenLoopTest::WaitResult OpenLoopTest::waitForFinish(int64_t limitMs) {
   link::Waiter& waiter = m_link.waiter();
   const int64_t deadline = waiter.nowMs() + limitMs;
   for (;;) {
-    m_link.SendCommand("P996");
+    if (m_link.SendCommand("P996") == -1) return WaitResult::LinkLost;
     if (static_cast<long long>(m_link.replyValue()) == kFinishedHandshake) return WaitResult::Finished;
     waiter.processEvents();  // Cancel and Ctrl+K arrive here
-    if (m_stopRequested) return WaitResult::Stopped;
+    if (m_stopRequested || m_link.motionBlocked()) return WaitResult::Stopped;
     if (waiter.nowMs() >= deadline) return WaitResult::TimedOut;
     waiter.sleepMs(kPollIntervalMs);
   }
@@ -98,114 +96,105 @@ OpenLoopTest::WaitResult OpenLoopTest::waitForFinish(int64_t limitMs) {
 // The program is told to stop in the same line as the kill, so it cannot drive the motor again after it, and
 // it gets a moment to hand the output offset back before the test programs are cleared.
 void OpenLoopTest::stopProgram(int motor) {
-  m_link.SendCommand("P996=999 #" + std::to_string(motor) + "k");
+  if (m_link.SendCommand("P996=999 #" + std::to_string(motor) + "k") == -1) return;
   link::Waiter& waiter = m_link.waiter();
   const int64_t deadline = waiter.nowMs() + kStopAcknowledgeMs;
   for (;;) {
-    m_link.SendCommand("P998");
+    if (m_link.SendCommand("P998") == -1) return;
     if (static_cast<long long>(m_link.replyValue()) == kStoppedHandshake || waiter.nowMs() >= deadline)
       return;
     waiter.sleepMs(kPollIntervalMs);
   }
 }
 
-void OpenLoopTest::restoreVelocityFeedback(const OpenLoopMotor& motor,
-                                           const std::optional<std::string>& kept) {
-  if (!kept || !m_link.isOpen()) return;
-  const std::string n = std::to_string(motor.motor);
-  m_link.SendCommand("I" + n + "04=" + *kept + " #" + n + "k");
-}
-
 OpenLoopTest::Outcome OpenLoopTest::run(const OpenLoopMotor& motor, const OpenLoopEntries& entries) {
   const auto settings = checkEntries(entries);
   if (!settings) return Outcome::Refused;
   if (!m_link.isOpen()) return Outcome::NoController;
+  // The run owns the motors from here: whatever ends it, the motor is killed, the test programs go and every
+  // variable the test changed (activations, velocity feedback, gather period, PLC switch, output offset
+  // register) comes back.
+  link::MotorRun run(m_link);
+  run.killsOnExit(motor.motor);
+  const Outcome outcome = runOwned(run, motor, *settings);
+  const bool restored = run.finish();
+  m_link.dialogs().setCursor(link::MouseCursor::Default);
+  return !restored && run.linkLost() ? Outcome::LinkLost : outcome;
+}
 
+OpenLoopTest::Outcome OpenLoopTest::runOwned(link::MotorRun& run, const OpenLoopMotor& motor,
+                                             const OpenLoopSettings& settings) {
   const int n = motor.motor;
   const std::string m = std::to_string(n);
-  if (!ensureMotorEnabled(n)) return Outcome::Refused;
+  if (!ensureMotorEnabled(run, n)) return run.linkLost() ? Outcome::LinkLost : Outcome::Refused;
 
   // On the position direction page the test measures with the position encoder.
-  std::optional<std::string> keptVelocityFeedback;
-  if (motor.page == kPositionDirectionPage) {
-    m_link.SendCommand("I" + m + "04");
-    keptVelocityFeedback = m_link.replyLine();
-    m_link.SendCommand("I" + m + "04=I" + m + "03");
-  }
+  if (motor.page == kPositionDirectionPage && !run.change("I" + m + "04", "I" + m + "03"))
+    return Outcome::LinkLost;
   m_link.SendCommand("#" + m + "hmz");
 
-  std::array<int32_t, kMotorCount + 1> keptActivation{}, keptCommutation{};
   for (int k = 1; k <= kMotorCount; ++k) {
-    keptActivation[size_t(k)] = m_link.getIVariableLong(k * 100);
-    keptCommutation[size_t(k)] = m_link.getIVariableLong(k * 100 + 1);
+    const std::string km = std::to_string(k);
+    if (!run.keep("I" + km + "00", link::RestoreForm::Spaced) ||
+        !run.keep("I" + km + "01", link::RestoreForm::Spaced))
+      return Outcome::LinkLost;
   }
   const int32_t velocityGain = m_link.getIVariableLong(n * 100 + 9);  // Ix09
 
-  if (m_link.CheckAmpFault() || m_link.CheckLimits()) {
-    restoreVelocityFeedback(motor, keptVelocityFeedback);
-    return Outcome::NoMotion;
-  }
+  if (m_link.CheckAmpFault() || m_link.CheckLimits()) return Outcome::NoMotion;
 
   link::Dialogs& dialogs = m_link.dialogs();
   dialogs.setCursor(link::MouseCursor::Busy);
-  m_running = true;
   m_stopRequested = false;
-  m_link.SendCommand("I19=" + std::to_string(kGatherPeriod));
+  // The program drives the output offset register of a motor the controller does not commutate.
+  m_link.SendCommand("M1001->X:" + link::HexAddress(static_cast<uint32_t>(60 * n + 58)) + ",4,20,S");
+  if (!run.change("I19", std::to_string(kGatherPeriod)) || !run.keep("I5") || !run.keep("M1001"))
+    return Outcome::LinkLost;
+  run.usesTestPrograms();
+  if (!run.mayMove()) {
+    dialogs.ShowMessage(texts::openLoopCancelled(n), texts::kStoppedTitle, link::style::kInformation);
+    return Outcome::Cancelled;
+  }
+  m_running = true;
   m_link.driver().DownloadOpenLoopTestProgramForVEXA1(
-      m_link.DeviceNumber(), n, static_cast<int16_t>(settings->magnitudePercent),
-      static_cast<int16_t>(settings->timeMs), static_cast<int16_t>(settings->repetitions), 0, 0);
-  const int64_t limitMs = openLoopWaitLimitMs(*settings);
+      m_link.DeviceNumber(), n, static_cast<int16_t>(settings.magnitudePercent),
+      static_cast<int16_t>(settings.timeMs), static_cast<int16_t>(settings.repetitions), 0, 0);
+  const int64_t limitMs = openLoopWaitLimitMs(settings);
   const WaitResult waited = waitForFinish(limitMs);
   m_running = false;
+  if (waited == WaitResult::LinkLost) return Outcome::LinkLost;
   if (waited == WaitResult::Finished) {
     m_link.SendCommand("#" + m + "k");
   } else {
     stopProgram(n);
   }
 
-  // Whatever happened, every motor gets its activation and commutation back and the test programs go.
-  auto restoreMotors = [&] {
-    for (int k = 1; k <= kMotorCount; ++k) {
-      const std::string km = std::to_string(k);
-      m_link.SendCommand("I" + km + "00 = " + numberText(keptActivation[size_t(k)]));
-      m_link.SendCommand("I" + km + "01 = " + numberText(keptCommutation[size_t(k)]));
-    }
-    m_link.ClearTestPrograms();
-  };
-
-  Outcome outcome = Outcome::Plotted;
-  if (waited != WaitResult::Finished) {
-    restoreMotors();
+  if (waited == WaitResult::Stopped) {
+    run.finish();
     dialogs.setCursor(link::MouseCursor::Default);
-    if (waited == WaitResult::Stopped) {
-      dialogs.ShowMessage(texts::openLoopCancelled(n), texts::kStoppedTitle, link::style::kInformation);
-      outcome = Outcome::Cancelled;
-    } else {
-      dialogs.ShowMessage(texts::openLoopTimedOut(n, limitMs), texts::kTimedOutTitle, link::style::kStop);
-      outcome = Outcome::TimedOut;
-    }
-  } else if (m_link.CheckStatusFlags() != 0) {
-    restoreMotors();
-    outcome = Outcome::StatusFlagSet;
-  } else {
-    GatheredData& data = m_plotter.data();
-    data.source(1).scaleFactor = float(kFactoryVelocityScale);
-    data.source(2).scaleFactor =
-        float(velocityGain > 0 ? 1.0 / (32.0 * velocityGain) : kFactoryVelocityScale);
-    data.source(3).scaleFactor = float(kOutputScale);
-    data.stepSize = settings->magnitudePercent;
-    data.repetitions = static_cast<int16_t>(settings->repetitions);
-    restoreMotors();
-    if (m_plotter.upload()) {
-      m_plotter.plot(static_cast<int32_t>(PlotKind::OpenLoop), motor.plot);
-    } else {
-      dialogs.ShowMessage(texts::kNoGatheredData, texts::kNoGatheredDataTitle, link::style::kExclamation);
-      outcome = Outcome::NoData;
-    }
+    dialogs.ShowMessage(texts::openLoopCancelled(n), texts::kStoppedTitle, link::style::kInformation);
+    return Outcome::Cancelled;
   }
-  restoreVelocityFeedback(motor, keptVelocityFeedback);
-  dialogs.setCursor(link::MouseCursor::Default);
-  return outcome;
+  if (waited == WaitResult::TimedOut) {
+    run.finish();
+    dialogs.setCursor(link::MouseCursor::Default);
+    dialogs.ShowMessage(texts::openLoopTimedOut(n, limitMs), texts::kTimedOutTitle, link::style::kStop);
+    return Outcome::TimedOut;
+  }
+  if (m_link.CheckStatusFlags() != 0) return Outcome::StatusFlagSet;
+  GatheredData& data = m_plotter.data();
+  data.source(1).scaleFactor = float(kFactoryVelocityScale);
+  data.source(2).scaleFactor = float(velocityGain > 0 ? 1.0 / (32.0 * velocityGain) : kFactoryVelocityScale);
+  data.source(3).scaleFactor = float(kOutputScale);
+  data.stepSize = settings.magnitudePercent;
+  data.repetitions = static_cast<int16_t>(settings.repetitions);
+  if (!run.finish() && run.linkLost()) return Outcome::LinkLost;
+  if (!m_plotter.upload()) {
+    dialogs.ShowMessage(texts::kNoGatheredData, texts::kNoGatheredDataTitle, link::style::kExclamation);
+    return Outcome::NoData;
+  }
+  m_plotter.plot(static_cast<int32_t>(PlotKind::OpenLoop), motor.plot);
+  return Outcome::Plotted;
 }
 
 }  // namespace kelvane::commissioning

@@ -12,7 +12,8 @@
 
 namespace kelvane::link {
 class ControllerLink;
-}
+class MotorRun;
+}  // namespace kelvane::link
 
 namespace kelvane::commissioning {
 
@@ -66,6 +67,7 @@ class OpenLoopTest {
     Cancelled,      // the user stopped the wait (Cancel or Ctrl+K): motor killed
     TimedOut,       // the controller never reported the end: motor killed
     NoController,   // simulation mode: checked, nothing sent
+    LinkLost,       // VEXA stopped answering (or answered what is not a value): nothing of the run holds
   };
 
   OpenLoopTest(link::ControllerLink& link, GatherPlotter& plotter);
@@ -80,11 +82,11 @@ class OpenLoopTest {
   bool running() const { return m_running; }
 
  private:
-  enum class WaitResult { Finished, Stopped, TimedOut };
+  enum class WaitResult { Finished, Stopped, TimedOut, LinkLost };
   WaitResult waitForFinish(int64_t limitMs);
-  bool ensureMotorEnabled(int motor);
+  bool ensureMotorEnabled(link::MotorRun& run, int motor);
   void stopProgram(int motor);
-  void restoreVelocityFeedback(const OpenLoopMotor& motor, const std::optional<std::string>& kept);
+  Outcome runOwned(link::MotorRun& run, const OpenLoopMotor& motor, const OpenLoopSettings& settings);
 
   link::ControllerLink& m_link;
   GatherPlotter& m_plotter;

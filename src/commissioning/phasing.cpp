@@ -1,5 +1,6 @@
 #include "commissioning/phasing.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -7,6 +8,7 @@
 #include "commissioning/offset_calibration.h"
 #include "link/command_text.h"
 #include "link/controller_link.h"
+#include "link/motor_run.h"
 
 namespace kelvane::commissioning {
 
@@ -53,37 +55,84 @@ bool MotorPhasing::phase(int motor, const PhasingEntries& entries, int32_t ix72)
   }
   if (!m_link.isOpen()) return true;
 
-  const std::string n = std::to_string(motor);
-  m_link.SendCommand(link::IVariableName(motor, 0) + "=1");
-  m_link.SendCommand(link::IVariableName(motor, 1) + "=1");
-  m_link.SendCommand(link::MotorCommand(motor, "o0"));
-  m_link.SendCommand(link::IVariableName(motor, 29) + "=0");
+  link::MotorRun run(m_link);
+  run.killsOnExit(motor);
+  const std::string ix00 = link::IVariableName(motor, 0);
+  const std::string ix01 = link::IVariableName(motor, 1);
   const std::string bias = decimalText(magnitude->value * kBitsPerPercent);
-  m_link.SendCommand(link::IVariableName(motor, 79) + (ix72 == kPhaseDirectionForward ? "=" : "=-") + bias);
+  m_failure = PhasingFailure::LinkLost;
+  if (!run.change(ix00, "1") || !run.change(ix01, "1")) return false;
+  m_link.SendCommand(link::MotorCommand(motor, "o0"));
+  if (!run.change(link::IVariableName(motor, 29), "0") ||
+      !run.change(link::IVariableName(motor, 79), (ix72 == kPhaseDirectionForward ? "" : "-") + bias))
+    return false;
 
   const link::MouseCursor cursor = dialogs.cursor();
   dialogs.setCursor(link::MouseCursor::Busy);
-  holdFor(static_cast<int>(seconds));
+  m_failure = holdFor(motor, static_cast<int>(seconds));
   dialogs.setCursor(cursor);
+  if (m_failure != PhasingFailure::None) {
+    run.finish();
+    if (m_failure != PhasingFailure::Stopped)
+      dialogs.ShowMessage(
+          texts::phasingFailed(m_failure == PhasingFailure::AmplifierFault ? texts::kPhasingAmpFault
+                               : m_failure == PhasingFailure::Limit        ? texts::kPhasingLimit
+                               : m_failure == PhasingFailure::NotHeld      ? texts::kPhasingNotHeld
+                                                                           : texts::kPhasingLinkLost),
+          "Failure", link::style::kStop);
+    return false;
+  }
 
+  // The held position becomes electrical zero; the motor stays activated and commutated, as phased.
   m_link.SendCommand(phaseRegisterDefinition(motor));
   m_link.SendCommand(link::MVariableName(motor, 71) + "=0");
-  m_link.SendCommand(link::IVariableName(motor, 79) + "=0");
-  m_link.SendCommand(link::MotorCommand(motor, "k"));
+  run.keepsResult(ix00);
+  run.keepsResult(ix01);
+  if (!run.finish()) {
+    m_failure = PhasingFailure::LinkLost;
+    dialogs.ShowMessage(texts::phasingFailed(texts::kPhasingLinkLost), "Failure", link::style::kStop);
+    return false;
+  }
   dialogs.ShowMessage(texts::kPhased, "Success", link::style::kInformation);
   return true;
 }
 
+// What must hold while the current holds the rotor: the amplifier on and not faulted, no limit switch, the
+// controller answering. A restarted controller has killed its motors, so it reads as not held.
+PhasingFailure MotorPhasing::heldMotorStatus(int motor) {
+  link::DriverApi& driver = m_link.driver();
+  const int32_t device = m_link.DeviceNumber();
+  const int32_t index = motor - 1;
+  const bool enabled = driver.VexaAmpEnabled(device, index) == 1;
+  if (driver.VexaLastError(device) == -1) return PhasingFailure::LinkLost;
+  if (driver.VexaAmpFault(device, index) == 1) return PhasingFailure::AmplifierFault;
+  if (driver.VexaOnPositiveLimit(device, index) == 1 || driver.VexaOnNegativeLimit(device, index) == 1)
+    return PhasingFailure::Limit;
+  if (driver.VexaLastError(device) == -1) return PhasingFailure::LinkLost;
+  return enabled ? PhasingFailure::None : PhasingFailure::NotHeld;
+}
+
 // Holds for whole seconds from the start rounded to a whole second, on the monotonic clock; window events
-// go through meanwhile, so the kill buttons and Ctrl+K stay usable.
-void MotorPhasing::holdFor(int seconds) {
+// go through meanwhile, so the kill buttons and Ctrl+K stay usable. The held motor is watched throughout:
+// the hold ends early on anything that would make the phasing wrong.
+PhasingFailure MotorPhasing::holdFor(int motor, int seconds) {
   link::Waiter& waiter = m_link.waiter();
   const int64_t start = std::llround(static_cast<double>(waiter.nowMs()) / 1000.0) * 1000;
   const int64_t end = start + 1000LL * seconds;
-  while (waiter.nowMs() < end) {
+  // The first look comes a moment after the amplifier was switched on: its status follows a servo cycle
+  // later.
+  int64_t nextWatch = waiter.nowMs() + kWatchMs;
+  for (;;) {
     waiter.processEvents();
-    const int64_t left = end - waiter.nowMs();
-    waiter.sleepMs(static_cast<int>(std::min<int64_t>(left, kEventPassMs)));
+    if (m_link.motionBlocked()) return PhasingFailure::Stopped;
+    if (waiter.nowMs() >= nextWatch) {
+      if (const PhasingFailure failure = heldMotorStatus(motor); failure != PhasingFailure::None)
+        return failure;
+      nextWatch = waiter.nowMs() + kWatchMs;
+    }
+    if (waiter.nowMs() >= end) return PhasingFailure::None;
+    const int64_t left = std::min(end, nextWatch) - waiter.nowMs();
+    waiter.sleepMs(static_cast<int>(std::clamp<int64_t>(left, 1, kEventPassMs)));
   }
 }
 

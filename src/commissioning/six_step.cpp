@@ -7,6 +7,7 @@
 #include "commissioning/offset_calibration.h"
 #include "link/command_text.h"
 #include "link/controller_link.h"
+#include "link/motor_run.h"
 
 namespace kelvane::commissioning {
 
@@ -83,25 +84,23 @@ bool SixStepTest::magnitudeFrom(int motor, SixStepEntries& entries, double& perc
   return false;
 }
 
-void SixStepTest::deactivateAll() {
+// Every motor is deactivated for the test; the run puts each activation back, as the page writes it.
+bool SixStepTest::deactivateAll(link::MotorRun& run) {
   for (int m = 1; m <= 8; ++m) {
-    m_work.savedIx00.at(static_cast<size_t>(m)) = m_link.getIVariable(100 * m, 0);
-    m_work.savedIx01.at(static_cast<size_t>(m)) = m_link.getIVariable(100 * m + 1, 0);
-    m_link.SendCommand(link::IVariableName(m, 0) + "=0 " + link::IVariableName(m, 1) + "=0");
+    const std::string ix00 = link::IVariableName(m, 0);
+    const std::string ix01 = link::IVariableName(m, 1);
+    if (!run.keep(ix00, link::RestoreForm::Spaced)) return false;
+    m_work.savedIx00.at(static_cast<size_t>(m)) = static_cast<int32_t>(m_link.replyValue());
+    if (!run.keep(ix01, link::RestoreForm::Spaced)) return false;
+    m_work.savedIx01.at(static_cast<size_t>(m)) = static_cast<int32_t>(m_link.replyValue());
+    m_link.SendCommand(ix00 + "=0 " + ix01 + "=0");
   }
-}
-
-void SixStepTest::restoreAll() {
-  for (int m = 1; m <= 8; ++m) {
-    m_link.SendCommand(link::IVariableName(m, 0) + " = " +
-                       signedText(m_work.savedIx00.at(static_cast<size_t>(m))));
-    m_link.SendCommand(link::IVariableName(m, 1) + " = " +
-                       signedText(m_work.savedIx01.at(static_cast<size_t>(m))));
-  }
+  return true;
 }
 
 int SixStepTest::run(int motor, SixStepEntries& entries, int16_t& page) {
   MotorCommutation& record = m_work.motors.at(static_cast<size_t>(motor));
+  m_linkLost = false;
   double percent = 0;
   if (!magnitudeFrom(motor, entries, percent)) return -1;
 
@@ -111,35 +110,40 @@ int SixStepTest::run(int motor, SixStepEntries& entries, int16_t& page) {
     return 1;
   }
 
-  deactivateAll();
+  // The run owns every motor from here: whatever ends it, the tested motor is killed, the test programs go
+  // and every variable the test changed comes back.
+  link::MotorRun run(m_link);
+  run.killsOnExit(motor);
+  if (!deactivateAll(run)) {
+    m_linkLost = true;
+    return -1;
+  }
   m_link.SendCommand(link::IVariableName(motor, 0) + "=1");
   m_link.SendCommand(link::IVariableName(motor, 1) + "=1");
   m_link.SendCommand(link::MotorCommand(motor, "O0"));
   m_link.SetCurrentMotor(static_cast<int16_t>(motor));
-  if (m_link.CheckAmpFault() || m_link.CheckLimits()) {
-    restoreAll();
-    return -1;
-  }
+  if (m_link.CheckAmpFault() || m_link.CheckLimits()) return -1;
   m_link.SendCommand(link::MotorCommand(motor, "K"));
 
   const auto time = readTypedNumber(entries.PhaseTimeTxt);
   const int timeMs = time ? static_cast<int>(time->value) : 0;
   if (timeMs <= kShortestTimeMs || timeMs >= kLongestTimeMs) {
     m_link.dialogs().ShowMessage(texts::kBadTime, "Invalid Selection", link::style::kStop);
-    // The motors were deactivated for the test that is not going to run: they get their activation back.
-    restoreAll();
     return -1;
   }
   m_link.SendCommand("P999=" + std::to_string(timeMs));
 
   int32_t readStatus = 0;
-  const bool finished = measure(motor, percent, readStatus);
-
-  m_link.SendCommand(link::MotorCommand(motor, "k"));
-  restoreAll();
-  m_link.ClearTestPrograms();
-  if (readStatus == kRoutineCancelled) return -1;
-  if (!finished) {
+  const bool finished = measure(run, motor, percent, readStatus);
+  // A measured motor keeps its commutation size zeroed until the size check writes it; otherwise it comes
+  // back with everything else.
+  if (finished) {
+    run.keepsResult(link::IVariableName(motor, 70));
+    run.keepsResult(link::IVariableName(motor, 71));
+  }
+  if (!run.finish() && run.linkLost()) m_linkLost = true;
+  if (readStatus == kRoutineCancelled || run.stopped()) return -1;
+  if (m_linkLost || !finished) {
     m_link.dialogs().ShowMessage("The Six Step Test did not finish (driver status " +
                                      std::to_string(readStatus) +
                                      "). Please check the connection to VEXA and re-do the test.",
@@ -150,7 +154,7 @@ int SixStepTest::run(int motor, SixStepEntries& entries, int16_t& page) {
 }
 
 // Downloads and watches the test program. True when six steps were read.
-bool SixStepTest::measure(int motor, double percent, int32_t& readStatus) {
+bool SixStepTest::measure(link::MotorRun& run, int motor, double percent, int32_t& readStatus) {
   MotorCommutation& record = m_work.motors.at(static_cast<size_t>(motor));
   link::Dialogs& dialogs = m_link.dialogs();
   if (showTitle) showTitle(texts::kSixStepTitle);
@@ -159,29 +163,53 @@ bool SixStepTest::measure(int motor, double percent, int32_t& readStatus) {
   if (notice) dialogs.ShowBusyNotice(texts::kDownloadingTitle, texts::kDownloadingText);
   m_session.Cancelled = false;
 
-  m_link.SendCommand(link::IVariableName(motor, 70));
+  const std::string ix70 = link::IVariableName(motor, 70);
+  const std::string ix71 = link::IVariableName(motor, 71);
+  // The test program drives the output offsets Ix29/Ix79 and switches the PLCs on (I5).
+  bool kept = run.keep(ix70);
   record.savedIx70 = static_cast<int16_t>(m_link.replyValue());
-  m_link.SendCommand(link::IVariableName(motor, 71));
+  kept = kept && run.keep(ix71);
   record.savedIx71 = static_cast<int32_t>(m_link.replyValue());
-  m_link.SendCommand(link::IVariableName(motor, 70) + "=0");
-  m_link.SendCommand(link::IVariableName(motor, 71) + "=0");
+  kept = kept && run.keep(link::IVariableName(motor, 29)) && run.keep(link::IVariableName(motor, 79)) &&
+         run.keep("I5");
+  if (!kept) {
+    if (notice) dialogs.HideBusyNotice();
+    m_linkLost = true;
+    return false;
+  }
+  m_link.SendCommand(ix70 + "=0");
+  m_link.SendCommand(ix71 + "=0");
   m_link.SendCommand(phaseRegisterDefinition(motor));
   m_link.SendCommand(link::MVariableName(motor, 71) + "=0");
-  const int16_t started = m_link.driver().DownloadCurrentSixStepTestProgram(
-      m_link.DeviceNumber(), motor, static_cast<float>(percent), 0, 0);
+  run.usesTestPrograms();
+  // After a kill the program is neither downloaded nor started.
+  const int16_t started = run.mayMove() ? m_link.driver().DownloadCurrentSixStepTestProgram(
+                                              m_link.DeviceNumber(), motor, static_cast<float>(percent), 0, 0)
+                                        : int16_t{kRoutineCancelled};
   m_link.SendCommand(phaseRegisterDefinition(motor));
   if (notice) dialogs.HideBusyNotice();
 
   // A program that did not start would leave the window waiting for progress that never comes.
-  if (started == kRoutineStarted) {
+  bool lost = false;
+  if (started == kRoutineStarted && !run.stopped()) {
     m_session.TaskCode = task::kDefault;
     TaskForm form(m_link, m_session);
     form.setMessage(texts::kSixStepTitle);
     m_window.run(form);
     if (!form.closed()) form.close();
+    lost = form.state().linkLost;
+    // A program that stalled is stopped before its result is read.
+    if (form.state().stalled) m_link.SendCommand("P996=999");
+  }
+  if (lost) {
+    m_linkLost = true;
+    readStatus = -1;
+    return false;
   }
   std::array<int32_t, 6> steps{};
-  readStatus = m_link.driver().ReadResultsFromSixStepTest(m_link.DeviceNumber(), steps.data(), 0);
+  readStatus = run.stopped()
+                   ? kRoutineCancelled
+                   : m_link.driver().ReadResultsFromSixStepTest(m_link.DeviceNumber(), steps.data(), 0);
   if (started != kRoutineStarted && readStatus != kRoutineCancelled) readStatus = started;
   if (readStatus != kRoutineStarted) return false;
   record.steps = steps;

@@ -13,7 +13,8 @@
 
 namespace kelvane::link {
 class ControllerLink;
-}
+class MotorRun;
+}  // namespace kelvane::link
 
 namespace kelvane::commissioning {
 
@@ -47,18 +48,20 @@ class SixStepTest {
   // Runs the test on motor (1..8). Returns the page result (1 moves on); page is the motor's page entry,
   // moved back when the user asks to re-enter the encoder channel.
   int run(int motor, SixStepEntries& entries, int16_t& page);
+  // VEXA stopped answering, or answered what is not a value, during the last run.
+  bool linkLost() const { return m_linkLost; }
 
  private:
   bool magnitudeFrom(int motor, SixStepEntries& entries, double& percent);
-  void deactivateAll();
-  void restoreAll();
-  bool measure(int motor, double percent, int32_t& readStatus);
+  bool deactivateAll(link::MotorRun& run);
+  bool measure(link::MotorRun& run, int motor, double percent, int32_t& readStatus);
   int analyse(int motor, int16_t& page);
 
   link::ControllerLink& m_link;
   TaskSession& m_session;
   ProgressWindow& m_window;
   CommutationWork& m_work;
+  bool m_linkLost = false;
 };
 
 }  // namespace kelvane::commissioning

@@ -43,13 +43,18 @@ void TaskForm::tick() {
 }
 
 double TaskForm::query(const std::string& command) {
-  m_link.SendCommand(command);
+  // No answer at all is a lost controller, not a progress of 0: the window stops watching.
+  if (m_link.SendCommand(command) == -1) m_state.linkLost = true;
   return m_link.replyValue();
 }
 
 void TaskForm::tickCalibration() {
   const int n = m_calibration.motor;
   const double status = query("P998");
+  if (m_state.linkLost) {
+    close();
+    return;
+  }
   // Half-way lifts the count to 50 % but never holds it there: the window still gives up after 100 ticks.
   if (status == 1 && m_state.percent < 50) m_state.percent = 50;
   if (status == 2) {
@@ -98,6 +103,18 @@ bool TaskForm::calibrationLimitReached() {
 
 void TaskForm::tickDefault() {
   const int percent = static_cast<int>(std::lround(10.0 * query("P998")));
+  if (m_state.linkLost) {
+    close();
+    return;
+  }
+  // A program moves its progress on at least once a step; one that stands still far longer than the longest
+  // step stalled, or the controller restarted under it: the window stops watching.
+  m_stalledTicks = percent == m_state.percent ? m_stalledTicks + 1 : 0;
+  if (m_stalledTicks >= kStallTicks) {
+    m_state.stalled = true;
+    close();
+    return;
+  }
   if (percent != m_state.percent) m_state.percent = percent;
   if (m_state.percent >= 100) close();
 }

@@ -48,11 +48,15 @@ struct TaskFormState {
   int percent = 0;  // [%]
   bool percentVisible = false;
   bool closed = false;
+  bool linkLost = false;  // VEXA stopped answering: the window closed without a result
+  bool stalled = false;   // the progress stood still far longer than a step takes: closed without a result
 };
 
 class TaskForm {
  public:
   static constexpr int kDefaultIntervalMs = 100;  // [ms] between two polls of the default task
+  // Polls of the default task without progress before it gives up: 20 s, twice the longest six-step step.
+  static constexpr int kStallTicks = 200;
 
   TaskForm(link::ControllerLink& link, TaskSession& session);
 
@@ -92,6 +96,7 @@ class TaskForm {
   CalibrationTask m_calibration;
   TaskFormState m_state;
   int m_intervalMs = kDefaultIntervalMs;
+  int m_stalledTicks = 0;
   bool m_timerRunning = false;
 };
 

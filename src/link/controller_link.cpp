@@ -54,7 +54,8 @@ const char* const kMotorsKilledText =
     "closing "
     "their position loops again.";
 
-constexpr int kPollIntervalMs = 10;  // [ms] between event passes while waiting for the clock
+constexpr int kPollIntervalMs = 10;   // [ms] between event passes while waiting for the clock
+constexpr int kKillConfirmMs = 1000;  // [ms] a killed motor's status word reads as off well within this
 
 }  // namespace
 
@@ -239,12 +240,19 @@ void ControllerLink::KillMotor(int motor) {
 
 ControllerLink::KillCheck ControllerLink::ConfirmAllKilled() {
   if (!isOpen()) return KillCheck::Confirmed;
-  for (int motor = 1; motor <= 8; ++motor) {
-    const bool enabled = m_driver.VexaAmpEnabled(m_deviceNumber, motor - 1) != 0;
-    if (m_driver.VexaLastError(m_deviceNumber) == -1) return KillCheck::NoAnswer;
-    if (enabled) return KillCheck::StillEnabled;
+  // The status word follows the kill a servo cycle or so later: look again for a moment before calling a
+  // motor still enabled.
+  const int64_t giveUp = m_waiter.nowMs() + kKillConfirmMs;
+  for (;;) {
+    bool anyEnabled = false;
+    for (int motor = 1; motor <= 8 && !anyEnabled; ++motor) {
+      anyEnabled = m_driver.VexaAmpEnabled(m_deviceNumber, motor - 1) != 0;
+      if (m_driver.VexaLastError(m_deviceNumber) == -1) return KillCheck::NoAnswer;
+    }
+    if (!anyEnabled) return KillCheck::Confirmed;
+    if (m_waiter.nowMs() >= giveUp) return KillCheck::StillEnabled;
+    m_waiter.sleepMs(kPollIntervalMs);
   }
-  return KillCheck::Confirmed;
 }
 
 void ControllerLink::runOpened() {

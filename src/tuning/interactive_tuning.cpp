@@ -8,6 +8,7 @@
 #include "link/command_text.h"
 #include "link/controller_link.h"
 #include "link/dialogs.h"
+#include "link/motor_run.h"
 #include "tuning/tuning_texts.h"
 
 namespace kelvane::tuning {
@@ -175,6 +176,12 @@ void InteractiveTuning::runMove(const Move& move) {
     if (!refused && partner != 0 && (m_link.CheckGantryAmpFault() || m_link.CheckGantryLimits())) return;
   }
 
+  // Whatever ends the move (an interrupt or a lost link included), its programs go and I5 comes back; after a
+  // kill no move starts.
+  link::MotorRun run(m_link);
+  run.usesTestPrograms();
+  run.keepValue("I5", std::to_string(savedI5));
+  if (!refused && !run.mayMove()) refused = true;
   bool finished = true;
   if (!refused) {
     m_moving = true;

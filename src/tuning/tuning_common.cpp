@@ -143,7 +143,7 @@ void KillToggle::press(link::ControllerLink& link) {
   if (!link.isOpen()) return;
   const std::string m = std::to_string(m_motor);
   if (!killed()) {
-    link.SendCommand("#" + m + "K");
+    link.KillMotor(m_motor);  // a kill: a run in progress moves nothing more
     m_caption = "Re-enable Motor #" + m;
     m_colour = kReenableColour;
     link.dialogs().ShowMessage(texts::kMotorKilled, texts::kSuccess, link::style::kInformation);

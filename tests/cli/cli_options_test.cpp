@@ -52,11 +52,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CliOptions, ANumberSettingThatIsNoNumberSaysSo) {
-  std::string error;
-  const auto options = parseCommandLine({"step", "--size", "10x"}, error);
-  ASSERT_TRUE(options);
-  EXPECT_FALSE(numberSetting(*options, "size", error));
-  EXPECT_NE(error.find("--size needs a number"), std::string::npos);
+  // strtod reads the last four as numbers; a technician's entry is decimal and finite.
+  for (const char* text : {"10x", "nan", "inf", "-inf", "0x10", "1e999"}) {
+    std::string error;
+    const auto options = parseCommandLine({"home", "--timeout", text}, error);
+    ASSERT_TRUE(options);
+    EXPECT_FALSE(numberSetting(*options, "timeout", error)) << text;
+    EXPECT_NE(error.find("--timeout needs a number"), std::string::npos) << text;
+  }
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ std::string writeTempFile(const std::string& name, const std::string& text) {
 }
 
 RunningCli::RunningCli(const std::vector<std::string>& arguments, const std::string& deviceFile,
-                       const std::string& input) {
+                       const std::string& input, bool readerGone) {
   static int runs = 0;
   const std::string tag = std::to_string(::getpid()) + "-" + std::to_string(++runs);
   const std::string inPath = writeTempFile("in-" + tag, input);
@@ -52,8 +52,16 @@ RunningCli::RunningCli(const std::vector<std::string>& arguments, const std::str
   posix_spawn_file_actions_t actions;
   ::posix_spawn_file_actions_init(&actions);
   ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, inPath.c_str(), O_RDONLY, 0);
-  ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, m_outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
+  int pipeEnds[2] = {-1, -1};
+  if (readerGone) {
+    if (::pipe(pipeEnds) != 0) throw std::runtime_error("pipe");
+    ::close(pipeEnds[0]);
+    ::posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    ::posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
+  } else {
+    ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, m_outPath.c_str(),
+                                       O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  }
   ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, m_errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
   std::vector<std::string> args{KELVANE_CLI_PATH};
@@ -73,6 +81,7 @@ RunningCli::RunningCli(const std::vector<std::string>& arguments, const std::str
   pid_t pid = -1;
   const int rc = ::posix_spawn(&pid, KELVANE_CLI_PATH, &actions, nullptr, argv.data(), envp.data());
   ::posix_spawn_file_actions_destroy(&actions);
+  if (pipeEnds[1] >= 0) ::close(pipeEnds[1]);
   if (rc != 0) throw std::runtime_error("cannot start kelvane-cli");
   m_pid = pid;
 }
@@ -84,7 +93,11 @@ RunningCli::~RunningCli() {
 }
 
 void RunningCli::interrupt() {
-  if (m_pid > 0) ::kill(m_pid, SIGINT);
+  signal(SIGINT);
+}
+
+void RunningCli::signal(int number) {
+  if (m_pid > 0) ::kill(m_pid, number);
 }
 
 CliRun RunningCli::finish() {

@@ -22,13 +22,16 @@ CliRun runCliProcess(const std::vector<std::string>& arguments, const std::strin
 // first.
 class RunningCli {
  public:
+  // With readerGone, standard output is a pipe whose reader has already gone (as `| head -c 1` after its
+  // byte): every write the program makes to it fails.
   RunningCli(const std::vector<std::string>& arguments, const std::string& deviceFile,
-             const std::string& input = {});
+             const std::string& input = {}, bool readerGone = false);
   ~RunningCli();
   RunningCli(const RunningCli&) = delete;
   RunningCli& operator=(const RunningCli&) = delete;
   void interrupt();  // SIGINT, as Ctrl+C
-  CliRun finish();   // waits for the program's end
+  void signal(int number);
+  CliRun finish();  // waits for the program's end
 
  private:
   int m_pid = -1;

@@ -65,5 +65,21 @@ TEST(ConsoleDialogs, AScriptedChoiceThatIsNoChoiceIsUnanswered) {
   EXPECT_THROW(dialogs.AskTroubleChoice("Problem", "What now?", "a", "b", "c"), UnansweredQuestion);
 }
 
+// A script out of step with the questions must not read as No (or as list item 0): the command ends
+// unanswered.
+TEST(ConsoleDialogs, AScriptedAnswerThatDoesNotFitItsQuestionIsUnanswered) {
+  std::ostringstream out;
+  AnswerPolicy policy;
+  policy.add("maybe");
+  policy.add("/tmp/motor1.dat");
+  policy.add("7");
+  policy.add("1x");
+  ConsoleDialogs dialogs(policy, out, true);
+  EXPECT_THROW(dialogs.ShowMessage("Go on?", "Warning", link::style::kYesNo), UnansweredQuestion);
+  EXPECT_THROW(dialogs.askOkCancel("Kelvane", "Go on?"), UnansweredQuestion);
+  EXPECT_THROW(dialogs.chooseFromList("Motor", "Which?", {"1", "2"}), UnansweredQuestion);
+  EXPECT_THROW(dialogs.chooseFromList("Motor", "Which?", {"1", "2"}), UnansweredQuestion);
+}
+
 }  // namespace
 }  // namespace kelvane::cli

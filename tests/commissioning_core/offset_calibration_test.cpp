@@ -62,16 +62,20 @@ TEST_F(OffsetCalibrationTest, SendsTheSetupTheProgramAndTheStartThenPutsIx04Back
   for (std::string line; std::getline(golden, line);) program.push_back(line);
   ASSERT_EQ(program.size(), 161u);
   EXPECT_EQ(OffsetCalibration::programLines(), program);
-  const std::vector<std::string> body(driver.commands.begin() + 17, driver.commands.begin() + 17 + 161);
+  // What the program walks is read before it is downloaded, so that it can be put back.
+  EXPECT_EQ(std::vector<std::string>(driver.commands.begin() + 17, driver.commands.begin() + 20),
+            (std::vector<std::string>{"M90", "M95", "I5"}));
+  const std::vector<std::string> body(driver.commands.begin() + 20, driver.commands.begin() + 20 + 161);
   EXPECT_EQ(body, program);
-  EXPECT_EQ(driver.commands[178], "I5=2");
-  EXPECT_EQ(driver.commands[179], "#1o0");
-  EXPECT_EQ(driver.commands[180], "Enaplc31");
+  EXPECT_EQ(driver.commands[181], "I5=2");
+  EXPECT_EQ(driver.commands[182], "#1o0");
+  EXPECT_EQ(driver.commands[183], "Enaplc31");
   // 0.02 V: a tick every 250 ms.
   EXPECT_EQ(window.intervals, std::vector<int>{250});
-  const std::vector<std::string> tail(driver.commands.end() - 4, driver.commands.end());
-  EXPECT_EQ(tail, (std::vector<std::string>{"open plc 30 clr cls", "open plc 31 clr cls",
-                                            "open prog 999 clr cls", "I104=$3501"}));
+  const std::vector<std::string> tail(driver.commands.end() - 8, driver.commands.end());
+  EXPECT_EQ(tail,
+            (std::vector<std::string>{"#1k", "open plc 30 clr cls", "open plc 31 clr cls",
+                                      "open prog 999 clr cls", "I5=0", "M95=0", "M90=0", "I104=$3501"}));
 }
 
 TEST_F(OffsetCalibrationTest, MotorTwoRegistersAndThreshold) {

@@ -6,6 +6,7 @@
 
 #include "commissioning/open_loop_texts.h"
 #include "fake_driver.h"
+#include "link/command_text.h"
 #include "link/controller_link.h"
 #include "manual_waiter.h"
 #include "scripted_dialogs.h"
@@ -150,12 +151,12 @@ TEST_F(OpenLoopTestTest, AMotorThatIsNotActivatedIsActivatedOnlyWhenTheUserAgree
   }
 }
 
-TEST_F(OpenLoopTestTest, OnThePositionDirectionPageTheVelocityFeedbackIsSwappedAndRestoredWithTheKill) {
+TEST_F(OpenLoopTestTest, OnThePositionDirectionPageTheVelocityFeedbackIsSwappedAndRestoredAfterTheKill) {
   driver.replies["I204"] = "1234";
   ASSERT_EQ(run({"1", "100", "5"}, kPositionDirectionPage, 2), OpenLoopTest::Outcome::Plotted);
   EXPECT_LT(indexOf("I204"), indexOf("I204=I203"));
   EXPECT_LT(indexOf("I204=I203"), indexOf("#2hmz"));
-  EXPECT_EQ(driver.commands.back(), "I204=1234 #2k");
+  EXPECT_LT(indexOf("#2k"), indexOf("I204=1234"));
 }
 
 TEST_F(OpenLoopTestTest, AFaultOrLimitStopsBeforeMotionAndStillRestoresTheFeedback) {
@@ -164,7 +165,8 @@ TEST_F(OpenLoopTestTest, AFaultOrLimitStopsBeforeMotionAndStillRestoresTheFeedba
   dialogs.answerMessage(1, "Warning", "amplifier fault");
   EXPECT_EQ(run({"1", "100", "5"}, kPositionDirectionPage), OpenLoopTest::Outcome::NoMotion);
   EXPECT_TRUE(driver.callsTo("DownloadOpenLoopTestProgramForVEXA1").empty());
-  EXPECT_EQ(driver.commands.back(), "I104=$6F #1k");
+  EXPECT_TRUE(sent("#1k"));
+  EXPECT_LT(indexOf("#1k"), indexOf("I104=$6F"));
 }
 
 TEST_F(OpenLoopTestTest, TheWaitEndsOnStopOrTimeOutWithTheMotorKilledAndEverythingRestored) {
@@ -202,6 +204,39 @@ TEST_F(OpenLoopTestTest, TheWaitEndsOnStopOrTimeOutWithTheMotorKilledAndEverythi
     EXPECT_FALSE(test.running());
     waiter.onEvents = nullptr;
   }
+}
+
+// Ctrl+K (or a kill button) during the wait, the window's road: the wait ends at once, nothing that enables
+// or moves a motor is sent after the kill, and every setting the test changed comes back.
+TEST_F(OpenLoopTestTest, CtrlKDuringTheWaitStopsTheTestAndNothingMovesAfterIt) {
+  driver.replies["P996"] = "0";
+  driver.replies["P998"] = "10";
+  driver.iVariables[19] = 3;
+  driver.iVariables[5] = 0;
+  int polls = 0;
+  waiter.onEvents = [&] {
+    if (++polls == 5) link.KillAll();
+  };
+  dialogs.answerMessage(1, std::nullopt, "was stopped");
+  EXPECT_EQ(run({"2", "500", "5"}), OpenLoopTest::Outcome::Cancelled);
+  const auto kill = std::find(driver.commands.begin(), driver.commands.end(), "<11>");
+  ASSERT_NE(kill, driver.commands.end());
+  for (auto line = kill; line != driver.commands.end(); ++line)
+    EXPECT_FALSE(link::EnablesOrMoves(*line)) << *line;
+  EXPECT_EQ(driver.iVariables[19], 3);
+  EXPECT_EQ(driver.iVariables[5], 0);
+  EXPECT_TRUE(sent("open plc 31 clr cls"));
+}
+
+TEST_F(OpenLoopTestTest, AControllerLostDuringTheWaitIsALostLinkNotATimeOut) {
+  driver.replies["P996"] = "0";
+  int polls = 0;
+  waiter.onEvents = [&] {
+    if (++polls == 3) driver.silent = true;
+  };
+  const int64_t start = waiter.nowMs();
+  EXPECT_EQ(run({"2", "500", "5"}), OpenLoopTest::Outcome::LinkLost);
+  EXPECT_LT(waiter.nowMs() - start, 1000);
 }
 
 TEST_F(OpenLoopTestTest, AStatusFlagAfterTheTestOrNoDataMeansNoPlot) {

@@ -130,5 +130,20 @@ TEST_F(MotorRunTest, ARefusedKillIsReportedNotTakenForSuccess) {
   EXPECT_TRUE(run.killRefused());
 }
 
+// A kill is called done only when every amplifier reads as off; the status follows a kill a moment later.
+TEST_F(MotorRunTest, TheKillIsConfirmedByReadingEveryAmplifierBack) {
+  using Check = ControllerLink::KillCheck;
+  for (auto& motor : driver.status) motor.ampEnabled = false;
+  EXPECT_EQ(link.ConfirmAllKilled(), Check::Confirmed);
+
+  driver.status[2].ampEnabled = true;
+  const int64_t start = waiter.nowMs();
+  EXPECT_EQ(link.ConfirmAllKilled(), Check::StillEnabled);
+  EXPECT_GE(waiter.nowMs() - start, 500) << "looked again for a moment before saying so";
+
+  driver.silent = true;
+  EXPECT_EQ(link.ConfirmAllKilled(), Check::NoAnswer);
+}
+
 }  // namespace
 }  // namespace kelvane::link

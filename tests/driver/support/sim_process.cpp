@@ -85,4 +85,8 @@ void SimProcess::kill() {
   m_pid = -1;
 }
 
+void SimProcess::signal(int number) {
+  if (m_pid > 0) ::kill(m_pid, number);
+}
+
 }  // namespace kelvane::driver::testing

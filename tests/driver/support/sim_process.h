@@ -16,7 +16,8 @@ class SimProcess {
   ~SimProcess();
   int tcpPort() const { return m_tcpPort; }
   const std::string& ptyPath() const { return m_ptyPath; }
-  void kill();  // SIGKILL: no goodbye on the wire
+  void kill();              // SIGKILL: no goodbye on the wire
+  void signal(int number);  // e.g. SIGSTOP to freeze the controller, SIGCONT to let it go on
   bool running() const { return m_pid > 0; }
 
  private:
