@@ -205,6 +205,9 @@ ExitStatus runPhase(CommandContext& context) {
       case Failure::LinkLost:
         context.error += ": VEXA stopped answering";
         return ExitStatus::LinkFailure;
+      case Failure::KillRefused:
+        context.error += ": VEXA did not take the kill, the motor may still be energised";
+        return ExitStatus::Failure;
       default:
         return ExitStatus::TestFailed;
     }

@@ -4,10 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_session.h"
 #include "cli/run_cli.h"
 #include "link/driver_binding.h"
 
 int main(int argc, char* argv[]) {
+  // From the first moment: a signal that comes while the driver loads must not end the program unsafely.
+  kelvane::cli::watchInterrupts();
   std::vector<std::string> words(argv + 1, argv + argc);
   auto loaded = kelvane::link::DriverBinding::loadDefault();
   return kelvane::cli::runCli(words, loaded.driver.get(), loaded.error,

@@ -160,7 +160,14 @@ int runCli(const std::vector<std::string>& words, link::DriverApi* driver, const
     session.link().SetCurrentMotor(static_cast<int16_t>(options.motor));
     context.link = &session.link();
     if (command->movesMotor) commandRun.emplace(session.link());
-    if (command->movesMotor && !session.downloadDefinitions(programFolder)) {
+    bool downloaded = true;
+    try {
+      if (command->movesMotor) downloaded = session.downloadDefinitions(programFolder);
+    } catch (const Interrupted&) {
+      // Ctrl+C while the definitions went out: the command below does not begin.
+      interruptRequested().store(true);
+    }
+    if (!downloaded) {
       if (recording.linkLost())
         return finish(options, &context, &dialogs, ExitStatus::LinkFailure, lostText(recording), out, err);
       return finish(options, &context, &dialogs, ExitStatus::Failure, "Mvar.VXA could not be sent", out, err);
@@ -170,6 +177,8 @@ int runCli(const std::vector<std::string>& words, link::DriverApi* driver, const
   ExitStatus status = ExitStatus::Failure;
   bool interrupted = false;
   try {
+    // A signal that came while the device was opened: the command does not begin.
+    if (interruptRequested().load()) throw Interrupted();
     status = command->run(context);
     error = context.error;
     interrupted = waiter.cancelledByInterrupt();
@@ -186,6 +195,8 @@ int runCli(const std::vector<std::string>& words, link::DriverApi* driver, const
     context.link->KillAll();
     interrupted = true;
   }
+  // Every signal so far has killed: the read-back below starts afresh, and a new signal kills again.
+  interruptRequested().store(false);
   if (interrupted) {
     status = ExitStatus::Interrupted;
     error = "interrupted by " + interruptName() + ": ";
@@ -199,7 +210,9 @@ int runCli(const std::vector<std::string>& words, link::DriverApi* driver, const
         check = link::ControllerLink::KillCheck::NoAnswer;
       }
     }
-    if (check == link::ControllerLink::KillCheck::Confirmed) {
+    if (!context.link) {
+      error += "no controller was reached";
+    } else if (check == link::ControllerLink::KillCheck::Confirmed) {
       error += "every motor was killed";
     } else if (check == link::ControllerLink::KillCheck::StillEnabled) {
       status = ExitStatus::Failure;

@@ -86,6 +86,10 @@ inline constexpr const char* kPhasingLimit = "a limit switch came on while the c
 inline constexpr const char* kPhasingNotHeld =
     "the amplifier went off while the current held the rotor (the motor was killed or VEXA restarted)";
 inline constexpr const char* kPhasingLinkLost = "VEXA stopped answering while the motor was phased";
+inline std::string killRefused(int motor) {
+  return "VEXA did not take the kill of motor #" + std::to_string(motor) +
+         ": the motor may still be energised. Kill it by hand (Ctrl+K or the amplifier's own switch).";
+}
 inline std::string phasingFailed(const char* why) {
   return std::string("The motor was NOT phased: ") + why +
          ". The motor was killed and its settings were put back. Please remove the cause and phase it again.";

@@ -89,8 +89,10 @@ bool MotorPhasing::phase(int motor, const PhasingEntries& entries, int32_t ix72)
   run.keepsResult(ix00);
   run.keepsResult(ix01);
   if (!run.finish()) {
-    m_failure = PhasingFailure::LinkLost;
-    dialogs.ShowMessage(texts::phasingFailed(texts::kPhasingLinkLost), "Failure", link::style::kStop);
+    m_failure = run.killRefused() ? PhasingFailure::KillRefused : PhasingFailure::LinkLost;
+    dialogs.ShowMessage(
+        run.killRefused() ? texts::killRefused(motor) : texts::phasingFailed(texts::kPhasingLinkLost),
+        "Failure", link::style::kStop);
     return false;
   }
   dialogs.ShowMessage(texts::kPhased, "Success", link::style::kInformation);

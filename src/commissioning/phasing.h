@@ -25,6 +25,7 @@ enum class PhasingFailure {
   NotHeld,         // the amplifier went off: the motor was killed or the controller restarted
   Stopped,         // Ctrl+K, a kill button or Cancel
   LinkLost,        // the controller stopped answering
+  KillRefused,     // the motor could not be killed at the end
 };
 
 class MotorPhasing {

@@ -142,6 +142,10 @@ int SixStepTest::run(int motor, SixStepEntries& entries, int16_t& page) {
     run.keepsResult(link::IVariableName(motor, 71));
   }
   if (!run.finish() && run.linkLost()) m_linkLost = true;
+  if (run.killRefused()) {
+    m_link.dialogs().ShowMessage(texts::killRefused(motor), "Error", link::style::kStop);
+    return -1;
+  }
   if (readStatus == kRoutineCancelled || run.stopped()) return -1;
   if (m_linkLost || !finished) {
     m_link.dialogs().ShowMessage("The Six Step Test did not finish (driver status " +
@@ -198,8 +202,12 @@ bool SixStepTest::measure(link::MotorRun& run, int motor, double percent, int32_
     m_window.run(form);
     if (!form.closed()) form.close();
     lost = form.state().linkLost;
-    // A program that stalled is stopped before its result is read.
-    if (form.state().stalled) m_link.SendCommand("P996=999");
+    // A program that stalled is stopped; it has no result to read.
+    if (form.state().stalled) {
+      m_link.SendCommand("P996=999");
+      readStatus = -1;
+      return false;
+    }
   }
   if (lost) {
     m_linkLost = true;

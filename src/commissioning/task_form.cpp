@@ -34,6 +34,14 @@ void TaskForm::load(TaskTimer& timer) {
 
 void TaskForm::tick() {
   if (m_state.closed) return;
+  // A kill (Ctrl+K, a kill button) during the test ends the watch: the program is told to stop and nothing
+  // more is asked of it; the test then only puts back what it changed.
+  if (m_link.motionBlocked()) {
+    if (m_session.TaskCode != task::kCalibration) m_link.SendCommand("P996=999");
+    close();
+    m_session.Cancelled = true;
+    return;
+  }
   m_state.percentVisible = true;
   if (m_session.TaskCode == task::kCalibration) {
     tickCalibration();

@@ -58,7 +58,7 @@ void MotorRun::killsOnExit(int motor) {
 }
 
 bool MotorRun::stopped() const {
-  return m_link.motionBlocked();
+  return m_finished ? m_wasStopped : m_link.motionBlocked();
 }
 
 bool MotorRun::mayMove() {
@@ -72,24 +72,25 @@ bool MotorRun::finish() {
   // A controller that stops answering gets nothing more: every line would wait out the time-out, and one that
   // restarted meanwhile holds its own settings, not this run's.
   const auto send = [this](const std::string& line) {
-    if (m_noAnswer) return false;
+    if (m_noAnswer) return 0;
     const int32_t count = m_link.SendCommand(line);
     if (count == -1) m_noAnswer = m_linkLost = true;
-    return count >= 0;
+    return count;
   };
   if (m_link.isOpen()) {
     // A refused or unanswered kill is said, never taken for one that took.
     for (int motor : m_killMotors)
-      if (!send(MotorCommand(motor, "k"))) m_killRefused = true;
+      if (send(MotorCommand(motor, "k")) < -1) m_killRefused = true;
     // The programs go before the variables come back: a program still running would change them again.
     if (m_clearPrograms && !m_noAnswer) m_link.ClearTestPrograms();
     for (auto k = m_kept.rbegin(); k != m_kept.rend(); ++k) {
       const std::string line = k->form == RestoreForm::Plain
                                    ? k->variable + "=" + k->value
                                    : k->variable + " = " + (k->value[0] == '-' ? "" : " ") + k->value;
-      if (!send(line)) m_restoredAll = false;
+      if (send(line) < 0 || m_noAnswer) m_restoredAll = false;
     }
   }
+  m_wasStopped = m_link.motionBlocked();
   m_link.runClosed();
   return !m_linkLost && !m_killRefused && m_restoredAll;
 }

@@ -42,7 +42,7 @@ class MotorRun {
   // The motor is killed first on the way out, before anything is put back.
   void killsOnExit(int motor);
 
-  // A kill went out after the run began: only putting back may follow.
+  // A kill went out after the run began (and before it ended): only putting back may follow.
   bool stopped() const;
   // Before the run starts a program or a routine that moves: lets a pending kill through first, then true
   // when the run may still move.
@@ -74,6 +74,7 @@ class MotorRun {
   bool m_noAnswer = false;  // a line went unanswered: nothing more is sent
   bool m_killRefused = false;
   bool m_finished = false;
+  bool m_wasStopped = false;  // a kill had come when the run ended
   bool m_restoredAll = true;
 };
 

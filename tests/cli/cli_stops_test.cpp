@@ -9,9 +9,11 @@
 #include <csignal>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <thread>
 
 #include "cli_process.h"
+#include "fake_peer.h"
 #include "simulated_bench.h"
 
 namespace kelvane::cli::process_test {
@@ -73,18 +75,28 @@ void expectNoSuccess(const json& result) {
   }
 }
 
+// The first reply line of a query on a second connection; empty when there is none or the query failed (a
+// listing is refused while another host is still downloading the program).
+std::string lookAt(const std::string& devices, const std::string& query) {
+  const CliRun look = runCliProcess({"send", "--json", query}, devices);
+  const json result = json::parse(look.out, nullptr, false);
+  if (look.exitStatus != 0 || result.is_discarded()) return {};
+  const json& reply = result["results"]["exchanges"][0]["reply"];
+  return reply.is_array() && !reply.empty() ? reply[0].get<std::string>() : std::string();
+}
+
 // Waits (a generous bound) until the controller shows that the command has begun its test.
-bool waitUntil(SimulatedBench& bench, const std::function<bool(SimulatedBench&)>& begun) {
+bool waitUntilBegun(const std::string& devices, const std::function<bool(const std::string&)>& begun) {
   for (int tries = 0; tries < 300; ++tries) {
-    if (begun(bench)) return true;
+    if (begun(devices)) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   return false;
 }
 
-bool programLoaded(SimulatedBench& bench) {
-  const json result = bench.run({"send", "LIST PLC 31"});
-  return !result["results"]["exchanges"][0]["reply"].empty();
+// PLC 31 holds a program.
+bool programLoaded(const std::string& devices) {
+  return !lookAt(devices, "LIST PLC 31").empty();
 }
 
 struct MovingCommand {
@@ -92,7 +104,7 @@ struct MovingCommand {
   const char* plant;
   std::vector<std::string> setup;  // lines sent before, as a technician's set-up would
   std::vector<std::string> arguments;
-  std::function<bool(SimulatedBench&)> begun;
+  std::function<bool(const std::string& devices)> begun;
 };
 
 const std::vector<MovingCommand>& movingCommands() {
@@ -107,7 +119,10 @@ const std::vector<MovingCommand>& movingCommands() {
        "tests/commissioning_sim/plants/brushless_6pole_reversed.json",
        {"I102=$C002", "I100=0 I129=-40"},
        {"phase", "--current", "10", "--time", "20", "--yes"},
-       [](SimulatedBench& bench) { return bench.query("I179") != 0; }},
+       [](const std::string& devices) {
+         const std::string bias = lookAt(devices, "I179");
+         return !bias.empty() && std::stod(bias) != 0;
+       }},
       {"open-loop",
        "sim/plants/dc_brush.json",
        {"I204=1"},
@@ -123,7 +138,7 @@ const std::vector<MovingCommand>& movingCommands() {
 struct SignalCase {
   const char* name;
   std::vector<int> signals;  // sent one after the other
-  bool early;                // right after the start, before the test has begun
+  bool early;                // once the session has begun, before the test has
 };
 
 const SignalCase kSignals[] = {
@@ -147,9 +162,12 @@ TEST_P(SignalMatrix, EveryMotorOffEverySettingBackInterrupted) {
   arguments.push_back("--json");
   RunningCli running(arguments, bench.devices());
   if (signal.early) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Early: the session has begun sending its M-variable definitions, the test has not begun.
+    ASSERT_TRUE(waitUntilBegun(bench.devices(), [](const std::string& devices) {
+      return lookAt(devices, "M114->").find("X:") != std::string::npos;
+    }));
   } else {
-    ASSERT_TRUE(waitUntil(bench, command.begun));
+    ASSERT_TRUE(waitUntilBegun(bench.devices(), command.begun));
   }
   for (int number : signal.signals) {
     running.signal(number);
@@ -158,7 +176,7 @@ TEST_P(SignalMatrix, EveryMotorOffEverySettingBackInterrupted) {
   const CliRun run = running.finish();
   EXPECT_EQ(run.exitStatus, 130) << run.out << run.err;
   const json result = json::parse(run.out, nullptr, false);
-  ASSERT_FALSE(result.is_discarded()) << run.out << run.err;
+  ASSERT_FALSE(result.is_discarded()) << run.exitStatus << run.out << run.err;
   EXPECT_EQ(result["status"], "interrupted");
   EXPECT_NE(result["error"].get<std::string>().find("every motor was killed"), std::string::npos)
       << result["error"];
@@ -200,6 +218,19 @@ TEST(ClosedPipe, AReaderThatWentAwayEndsTheRunSafely) {
   for (std::size_t k = 0; k < names.size(); ++k) EXPECT_EQ(after[k], before[k]) << names[k];
 }
 
+// A question left unanswered (no --yes) ends the calibration where it asks, and the run still puts back the
+// feedback, the offset registers and the PLC switch, and clears its program.
+TEST(UnansweredQuestion, EndsTheRunAndPutsEverythingBack) {
+  SimulatedBench bench(plant("sim/plants/input_offset.json"), "8");
+  const auto before = settingsOf(bench);
+  const json result = bench.run({"calibrate-offset"}, 6);
+  EXPECT_EQ(result["status"], "unanswered question");
+  expectEverythingSafe(bench);
+  const auto after = settingsOf(bench);
+  const auto names = touchedSettings();
+  for (std::size_t k = 0; k < names.size(); ++k) EXPECT_EQ(after[k], before[k]) << names[k];
+}
+
 // ---- a lost controller
 // -----------------------------------------------------------------------------------------
 
@@ -234,16 +265,7 @@ TEST_P(LostControllerMatrix, ALinkFailureWithinTheTimeOutAndNoSuccess) {
   std::vector<std::string> arguments = command.arguments;
   arguments.push_back("--json");
   RunningCli running(arguments, devices);
-  // Begun: as in the signal matrix, seen from a second connection.
-  bool begun = false;
-  for (int tries = 0; tries < 300 && !begun; ++tries) {
-    const CliRun look = send({std::string(command.name) == "phase" ? "I179" : "LIST PLC 31"});
-    const json reply = json::parse(look.out, nullptr, false);
-    if (!reply.is_discarded() && !reply["results"]["exchanges"][0]["reply"].empty())
-      begun = reply["results"]["exchanges"][0]["reply"][0] != "0";
-    if (!begun) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  ASSERT_TRUE(begun);
+  ASSERT_TRUE(waitUntilBegun(devices, command.begun));
   const auto lost = Clock::now();
   loss.lose(sim);
   const CliRun run = running.finish();
@@ -269,6 +291,78 @@ INSTANTIATE_TEST_SUITE_P(MovingCommands, LostControllerMatrix,
                          ::testing::Combine(::testing::ValuesIn(movingCommands()),
                                             ::testing::ValuesIn(kLosses)),
                          lostName);
+
+// ---- misbehaving peers
+// ---------------------------------------------------------------------------------------
+
+std::string peerDevices(const FakePeer& peer) {
+  return writeTempFile("peer-" + std::to_string(peer.port()) + ".conf",
+                       "0 tcp 127.0.0.1:" + std::to_string(peer.port()) + " timeout_ms=1000\n");
+}
+
+bool isVariableWrite(const std::string& line) {
+  static const std::regex kWrite(R"(^\s*[IiMm]\d+\s*=)");
+  return std::regex_search(line, kWrite);
+}
+
+// Replies that are not values, to the variables a test reads before it changes them: the run ends as a link
+// failure, and nothing it read is written back.
+TEST(FakePeers, UnreadableValuesAreALinkFailureNeverWrittenBack) {
+  for (const std::string& garbage : {std::string("abc"), std::string("nan"), std::string(38, '9')}) {
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"six-step", "--magnitude-option", "4", "--yes", "--json"},
+          std::vector<std::string>{"phase", "--time", "1", "--yes", "--json"}}) {
+      SCOPED_TRACE(command.front() + " reading " + garbage);
+      FakePeer peer([&](const std::string& line) -> std::optional<std::vector<std::string>> {
+        static const std::regex kQuery(R"(^I\d+$)");
+        if (std::regex_match(line, kQuery)) return std::vector<std::string>{garbage};
+        return std::vector<std::string>{};
+      });
+      const CliRun run = runCliProcess(command, peerDevices(peer));
+      EXPECT_EQ(run.exitStatus, 4) << run.out << run.err;
+      for (const auto& line : peer.received()) {
+        // What the command itself changes: no value it read may go back.
+        if (line.rfind("I1", 0) == 0 || line.rfind("I2", 0) == 0) {
+          EXPECT_FALSE(isVariableWrite(line)) << line;
+        }
+      }
+    }
+  }
+}
+
+// A controller that refuses the kill at the end of a phasing: no success, and the run says the motor may
+// still be energised.
+TEST(FakePeers, ARefusedKillIsNoSuccess) {
+  FakePeer peer([](const std::string& line) -> std::optional<std::vector<std::string>> {
+    if (line == "#1k" || line == "#1K") return std::nullopt;
+    if (line == "I172") return std::vector<std::string>{"85"};
+    if (line.rfind("RX$", 0) == 0) return std::vector<std::string>{"64"};  // amplifier on, no fault, no limit
+    if (line.size() > 1 && line[0] == 'I' && line.find('=') == std::string::npos)
+      return std::vector<std::string>{"0"};
+    return std::vector<std::string>{};
+  });
+  const CliRun run = runCliProcess({"phase", "--time", "1", "--yes", "--json"}, peerDevices(peer));
+  EXPECT_EQ(run.exitStatus, 1) << run.out << run.err;
+  const json result = json::parse(run.out, nullptr, false);
+  ASSERT_FALSE(result.is_discarded()) << run.out;
+  EXPECT_FALSE(result["results"]["phased"].get<bool>());
+  expectNoSuccess(result);
+  EXPECT_NE(result["error"].get<std::string>().find("did not take the kill"), std::string::npos)
+      << result["error"];
+}
+
+// Bytes that are not UTF-8 in a reply are shown, not fatal: the JSON report is whole and the run ends as it
+// would have.
+TEST(FakePeers, BytesThatAreNotUtf8NeverAbortTheJsonReport) {
+  FakePeer peer([](const std::string&) -> std::optional<std::vector<std::string>> {
+    return std::vector<std::string>{"caf\xe9 \xff\xfe 12"};
+  });
+  const CliRun run = runCliProcess({"send", "--json", "I130", "ver"}, peerDevices(peer));
+  EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
+  const json result = json::parse(run.out, nullptr, false);
+  ASSERT_FALSE(result.is_discarded()) << run.out;
+  EXPECT_EQ(result["results"]["exchanges"][0]["reply"][0], "caf\uFFFD \uFFFD\uFFFD 12");
+}
 
 }  // namespace
 }  // namespace kelvane::cli::process_test

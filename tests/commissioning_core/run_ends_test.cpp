@@ -207,6 +207,19 @@ TEST_F(SixStepEnds, AControllerThatStopsAnsweringEndsTheWaitAtOnceAndSaysSo) {
   EXPECT_TRUE(driver.callsTo("ReadResultsFromSixStepTest").empty());
 }
 
+// A program whose progress stands still (it stalled, or the controller restarted under it and reads 0) is
+// given up well after the longest step, never waited for forever.
+TEST_F(SixStepEnds, AProgressThatStandsStillIsGivenUp) {
+  dialogs.answerMessage(1, "Error", "did not finish");
+  EXPECT_EQ(test.run(1, entries, page), -1);
+  dialogs.expectAllAnswered();
+  EXPECT_GE(window.percents.size(), size_t(commissioning::TaskForm::kStallTicks));
+  EXPECT_LE(window.percents.size(), size_t(commissioning::TaskForm::kStallTicks) + 2);
+  EXPECT_TRUE(driver.callsTo("ReadResultsFromSixStepTest").empty());
+  EXPECT_TRUE(sent("P996=999"));
+  EXPECT_EQ(driver.iVariables[300], 1);
+}
+
 // ---- offset calibration
 // ------------------------------------------------------------------------------------
 
