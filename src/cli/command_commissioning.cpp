@@ -121,6 +121,10 @@ ExitStatus runSixStep(CommandContext& context) {
     context.error = "VEXA stopped answering during the six-step test";
     return ExitStatus::LinkFailure;
   }
+  if (test.refusedBySafety()) {
+    context.error = "an amplifier fault or a limit switch refused the six-step test";
+    return ExitStatus::RefusedBySafety;
+  }
   if (result != 1) {
     context.error = "the six-step test did not end in a usable result";
     return context.refused();

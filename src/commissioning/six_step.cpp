@@ -101,6 +101,7 @@ bool SixStepTest::deactivateAll(link::MotorRun& run) {
 int SixStepTest::run(int motor, SixStepEntries& entries, int16_t& page) {
   MotorCommutation& record = m_work.motors.at(static_cast<size_t>(motor));
   m_linkLost = false;
+  m_refusedBySafety = false;
   double percent = 0;
   if (!magnitudeFrom(motor, entries, percent)) return -1;
 
@@ -122,7 +123,10 @@ int SixStepTest::run(int motor, SixStepEntries& entries, int16_t& page) {
   m_link.SendCommand(link::IVariableName(motor, 1) + "=1");
   m_link.SendCommand(link::MotorCommand(motor, "O0"));
   m_link.SetCurrentMotor(static_cast<int16_t>(motor));
-  if (m_link.CheckAmpFault() || m_link.CheckLimits()) return -1;
+  if (m_link.CheckAmpFault() || m_link.CheckLimits()) {
+    m_refusedBySafety = true;
+    return -1;
+  }
   m_link.SendCommand(link::MotorCommand(motor, "K"));
 
   const auto time = readTypedNumber(entries.PhaseTimeTxt);

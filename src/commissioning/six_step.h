@@ -50,6 +50,8 @@ class SixStepTest {
   int run(int motor, SixStepEntries& entries, int16_t& page);
   // VEXA stopped answering, or answered what is not a value, during the last run.
   bool linkLost() const { return m_linkLost; }
+  // The amplifier fault or limit check refused the last run.
+  bool refusedBySafety() const { return m_refusedBySafety; }
 
  private:
   bool magnitudeFrom(int motor, SixStepEntries& entries, double& percent);
@@ -62,6 +64,7 @@ class SixStepTest {
   ProgressWindow& m_window;
   CommutationWork& m_work;
   bool m_linkLost = false;
+  bool m_refusedBySafety = false;
 };
 
 }  // namespace kelvane::commissioning

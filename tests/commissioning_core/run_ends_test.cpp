@@ -220,6 +220,24 @@ TEST_F(SixStepEnds, AProgressThatStandsStillIsGivenUp) {
   EXPECT_EQ(driver.iVariables[300], 1);
 }
 
+TEST_F(SixStepEnds, AFaultOrLimitRefusesTheTestAndPutsEveryMotorBack) {
+  for (const char* what : {"amplifier fault", "limit"}) {
+    SCOPED_TRACE(what);
+    driver.clearRecords();
+    driver.status[0] = {};
+    if (std::string(what) == "limit")
+      driver.status[0].positiveLimit = true;
+    else
+      driver.status[0].ampFault = true;
+    dialogs.answerMessage(1, "Warning");
+    EXPECT_EQ(test.run(1, entries, page), -1);
+    dialogs.expectAllAnswered();
+    EXPECT_TRUE(test.refusedBySafety());
+    EXPECT_TRUE(driver.callsTo("DownloadCurrentSixStepTestProgram").empty());
+    for (int m = 1; m <= 8; ++m) EXPECT_EQ(driver.iVariables[100 * m], 1) << m;
+  }
+}
+
 // ---- offset calibration
 // ------------------------------------------------------------------------------------
 
