@@ -61,6 +61,8 @@ const char* outcomeName(commissioning::OpenLoopTest::Outcome outcome) {
       return "no controller";
     case Outcome::LinkLost:
       return "link lost";
+    case Outcome::KillRefused:
+      return "kill refused";
   }
   return "";
 }
@@ -107,6 +109,9 @@ ExitStatus runOpenLoop(CommandContext& context) {
     case Outcome::LinkLost:
       context.error = "VEXA stopped answering during the open loop test";
       return ExitStatus::LinkFailure;
+    case Outcome::KillRefused:
+      context.error = "VEXA did not take the kill: the motor may still be energised";
+      return ExitStatus::Failure;
     case Outcome::NoMotion:
     case Outcome::StatusFlagSet:
       context.error = "an amplifier fault or a limit switch stopped the test";

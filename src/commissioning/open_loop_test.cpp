@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "commissioning/commissioning_texts.h"
 #include "commissioning/open_loop_texts.h"
 #include "commissioning/plot_texts.h"
 #include "link/command_text.h"
@@ -119,6 +120,10 @@ OpenLoopTest::Outcome OpenLoopTest::run(const OpenLoopMotor& motor, const OpenLo
   const Outcome outcome = runOwned(run, motor, *settings);
   const bool restored = run.finish();
   m_link.dialogs().setCursor(link::MouseCursor::Default);
+  if (run.killRefused()) {
+    m_link.dialogs().ShowMessage(commissioning::texts::killRefused(motor.motor), "Error", link::style::kStop);
+    return Outcome::KillRefused;
+  }
   return !restored && run.linkLost() ? Outcome::LinkLost : outcome;
 }
 
@@ -189,6 +194,7 @@ OpenLoopTest::Outcome OpenLoopTest::runOwned(link::MotorRun& run, const OpenLoop
   data.stepSize = settings.magnitudePercent;
   data.repetitions = static_cast<int16_t>(settings.repetitions);
   if (!run.finish() && run.linkLost()) return Outcome::LinkLost;
+  if (run.killRefused()) return Outcome::KillRefused;
   if (!m_plotter.upload()) {
     dialogs.ShowMessage(texts::kNoGatheredData, texts::kNoGatheredDataTitle, link::style::kExclamation);
     return Outcome::NoData;

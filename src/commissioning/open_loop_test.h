@@ -68,6 +68,7 @@ class OpenLoopTest {
     TimedOut,       // the controller never reported the end: motor killed
     NoController,   // simulation mode: checked, nothing sent
     LinkLost,       // VEXA stopped answering (or answered what is not a value): nothing of the run holds
+    KillRefused,    // VEXA did not take the kill at the end: the motor may still be energised
   };
 
   OpenLoopTest(link::ControllerLink& link, GatherPlotter& plotter);

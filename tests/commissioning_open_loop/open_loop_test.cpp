@@ -239,6 +239,14 @@ TEST_F(OpenLoopTestTest, AControllerLostDuringTheWaitIsALostLinkNotATimeOut) {
   EXPECT_LT(waiter.nowMs() - start, 1000);
 }
 
+TEST_F(OpenLoopTestTest, AKillTheControllerRefusesIsSaidAndNoPlotIsShown) {
+  driver.refused = {"#1k"};
+  dialogs.answerMessage(1, "Error", "did not take the kill");
+  EXPECT_EQ(run(), OpenLoopTest::Outcome::KillRefused);
+  dialogs.expectAllAnswered();
+  EXPECT_EQ(plotter.plottedKind, 0);
+}
+
 TEST_F(OpenLoopTestTest, AStatusFlagAfterTheTestOrNoDataMeansNoPlot) {
   driver.mVariables[131] = 1;  // positive end limit
   dialogs.answerMessage(1, "Warning", "Positive End Limit");
