@@ -71,9 +71,10 @@ VEXALINK_API int16_t ReadResultsFromSixStepTest(int32_t device, int32_t* steps, 
 /* ---- Automatic tuning --------------------------------------------------------------------------------------
  * Downloads PLC 31 (disabled) and the gather sources (actual position, actual velocity, output register). Each
  * enable with P1019 = 1 runs one excitation: P1020 output units added to the open-loop output for P1022 ms or
- * until the motor is P1023 (1/(32 x Ix08) counts) away from M1016, gathering exactly while it lasts; then it
- * stops the motor (torqueMode nonzero: reverse output until the motion turns; otherwise zero output) and, unless
- * noJog is nonzero, returns it to M1016 in closed loop. It ends with P1019 = 0 and P996 = 123 and disables
+ * until the motor is P1023 (1/(32 x Ix08) counts) away from M1016, gathering while it lasts (torqueMode
+ * nonzero: and while it brakes); then it stops the motor with the reverse output until the motion turns (so the
+ * whole excursion stays within 2 x P1023) and, unless noJog is nonzero, returns it to M1016 in closed loop
+ * along a smooth path that takes P1003 servo cycles, at least twice the excitation's length and 100 ms. It ends with P1019 = 0 and P996 = 123 and disables
  * itself; P1021 receives the excitation's length [ms]. M1017 reads the actual position (1/(32 x Ix08) counts),
  * so "M1016=M1017" marks a run's start. See docs/driver-routines.md. */
 VEXALINK_API int32_t DownloadAutoTuningPLC(int32_t device, int32_t motor, int32_t torqueMode, int32_t noJog);

@@ -441,7 +441,6 @@ std::vector<std::string> autoTuningProgram(const AutoTuningPlc& a, const Control
   for (const TunedMotor& t : motors) {
     if (t.commutated) lines.push_back(t.savedDrive + "=I" + t.number() + "69");
   }
-  const std::string settle = num(cyclesIn(50, facts.i10));
   const std::string quiet = num(cyclesIn(100, facts.i10));
   const std::string settleLimit = num(cyclesIn(5000, facts.i10));
   // Start + the travel still to go back (P1011, P1014) x the fraction P1008.
@@ -517,19 +516,22 @@ std::vector<std::string> autoTuningProgram(const AutoTuningPlc& a, const Control
     plc.add("P1004=M1016");
     plc.add("P1011=M1017-M1016");
     if (gantry) plc.add("P1014=M1007-P1005");
+    // The way back takes the time the caller asked for in P1003 (what the loop in place can follow), and at
+    // least twice the excitation's.
+    plc.add("IF (P1003<2*P1012+" + quiet + ")");
     plc.add("P1003=2*P1012+" + quiet);
+    plc.add("ENDIF");
     plc.add("P1001=M1000");
     plc.add("P1000=4");
     plc.add("ENDIF");
   }
   plc.add("ENDIF");
   plc.add("IF (P1000=2)");  // stopping the motor
-  if (a.torqueMode) {
-    // Braking with the reverse output until the motion has stopped (or as long as the excitation took).
-    plc.add("IF (M1003*P1020<1 OR P1002>P1012-1)");
-  } else {
-    plc.add("IF (P1002>P1012+" + settle + "-1)");  // the amplifier's own velocity loop stops the motor
-  }
+  // Braking with the reverse output until the motion has stopped (or as long as the excitation took): the
+  // braking way is never longer than the push, so the whole excursion stays within twice P1023. A velocity
+  // amplifier left to coast would run on for its time constant at full speed.
+  plc.add("IF (M1003*P1020<1 OR P1002>P1012-1)");
+  if (a.torqueMode) plc.add(command("ENDG"));  // the braking is gathered too: it tells friction apart
   drive(plc, motors, 0);
   plc.add("P1001=M1000");
   plc.add("P1000=3");
@@ -538,12 +540,8 @@ std::vector<std::string> autoTuningProgram(const AutoTuningPlc& a, const Control
   plc.add("IF (P1000=1)");  // excitation: until the time is up or the travel reached
   plc.add("P1010=M1017-M1016");
   plc.add("IF (P1002>P1013-1 OR ABS(P1010)>P1023-1)");
-  plc.add(command("ENDG"));
-  if (a.torqueMode) {
-    drive(plc, motors, -1);
-  } else {
-    drive(plc, motors, 0);
-  }
+  if (!a.torqueMode) plc.add(command("ENDG"));
+  drive(plc, motors, -1);
   plc.add("P1012=P1002");
   plc.add("P1021=P1002*I10/8388608");
   plc.add("P1001=M1000");

@@ -59,12 +59,12 @@ const std::vector<Command>& allCommands() {
        "--mode torque|velocity --bandwidth HZ --damping Z --integral none|soft|hard --velocity-ff yes|no "
        "--acceleration-ff yes|no --low-pass yes|no --auto-bandwidth yes|no --auto-sample-period yes|no "
        "--magnitude PERCENT --excitation-time MS --min-travel CTS --max-travel CTS --iterations N "
-       "--no-jog yes|no --positive-only yes|no --negative-only yes|no --apply yes|no",
+       "--no-jog yes|no --positive-only yes|no --negative-only yes|no --apply yes|no --verify yes|no",
        true,
        true,
        {"mode", "bandwidth", "damping", "integral", "velocity-ff", "acceleration-ff", "low-pass",
         "auto-bandwidth", "auto-sample-period", "magnitude", "excitation-time", "min-travel", "max-travel",
-        "iterations", "no-jog", "positive-only", "negative-only", "apply"},
+        "iterations", "no-jog", "positive-only", "negative-only", "apply", "verify"},
        runAutotune},
       {"step",
        "a position loop step with its statistics (--csv keeps the data)",

@@ -1,5 +1,6 @@
 // Position loop tuning without a display: automatic tuning (with the results window's implement), and the
 // interactive window's step and parabolic moves with their statistics and gathered data.
+#include <cmath>
 #include <ostream>
 
 #include "cli/cli_session.h"
@@ -11,6 +12,7 @@
 #include "commissioning/plot_texts.h"
 #include "link/controller_link.h"
 #include "tuning/auto_tuning.h"
+#include "tuning/gain_verification.h"
 #include "tuning/interactive_tuning.h"
 #include "tuning/tuning_results.h"
 
@@ -22,6 +24,41 @@ nlohmann::json gainColumn(const tuning::GainColumn& column) {
   for (std::size_t row = 0; row < column.size(); ++row)
     gains["Ix" + std::to_string(tuning::kResultSuffixes[row])] = column[row];
   return gains;
+}
+
+nlohmann::json figures(const tuning::StepFigures& f) {
+  auto number = [](double v) { return std::isnan(v) ? nlohmann::json() : nlohmann::json(v); };
+  return {{"overshoot_percent", number(f.overshootPercent)},
+          {"peak_time_ms", number(f.peakTimeMs)},
+          {"settling_time_ms", number(f.settlingTimeMs)},
+          {"final_percent", number(f.finalPercent)}};
+}
+
+nlohmann::json verificationJson(const tuning::VerificationResult& r) {
+  static const char* const verdicts[] = {"met", "off", "unstable", "not run"};
+  return {{"verdict", verdicts[static_cast<int>(r.verdict)]},
+          {"size_cts", r.sizeCts},
+          {"time_ms", r.timeMs},
+          {"achieved", figures(r.achieved)},
+          {"design", figures(r.design)},
+          {"reason", r.reason},
+          {"rolled_back", r.rolledBack},
+          {"killed", r.killed}};
+}
+
+nlohmann::json methodJson(const tuning::MethodReport& r) {
+  nlohmann::json out = {{"probe_excitation", r.probeExcitation},
+                        {"excitation", r.plan.excitation},
+                        {"excitation_time_ms", r.plan.timeMs},
+                        {"push_travel_cts", r.plan.pushTravel},
+                        {"return_time_s", r.returnTimeS},
+                        {"formula_gain", r.formulaGain},
+                        {"gain", r.plant.gain},
+                        {"coulomb_output", r.plant.coulomb},
+                        {"viscous_per_s", r.plant.viscous},
+                        {"notes", r.notes}};
+  out["resonance_hz"] = r.resonanceHz ? nlohmann::json(*r.resonanceHz) : nlohmann::json();
+  return out;
 }
 
 }  // namespace
@@ -50,6 +87,7 @@ ExitStatus runAutotune(CommandContext& context) {
   fields.positiveOnly = context.flag("positive-only", flagsOk);
   fields.negativeOnly = context.flag("negative-only", flagsOk);
   const bool apply = context.flag("apply", flagsOk);
+  const bool verify = context.setting("verify", "yes") != "no";
   const std::string integral = context.setting("integral", "none");
   if (!flagsOk || (integral != "none" && integral != "soft" && integral != "hard")) {
     context.error = "yes/no settings take yes or no; --integral takes none, soft or hard";
@@ -66,6 +104,7 @@ ExitStatus runAutotune(CommandContext& context) {
 
   std::optional<tuning::RecommendedGains> recommended;
   tuning.showResults = [&](const tuning::RecommendedGains& gains) { recommended = gains; };
+  tuning.onNote = [&](const std::string& text) { context.out << text << "\n"; };
   {
     // Ctrl+C kills every motor and stops the excitation's wait, as the window's stop does.
     const CancelOnInterrupt stop(context.waiter, [&tuning] { tuning.stop(); });
@@ -79,6 +118,7 @@ ExitStatus runAutotune(CommandContext& context) {
     context.results["identified_gain"] = tuning.plantGain();
     context.results["time_constant_s"] = tuning.timeConstant();
   }
+  context.results["method"] = methodJson(tuning.report());
   if (!recommended) {
     context.error = "automatic tuning ended without recommended gains";
     return context.refused();
@@ -96,7 +136,24 @@ ExitStatus runAutotune(CommandContext& context) {
     results.implementRecommended();
     results.refreshPresent();
     context.results["before"] = gainColumn(results.before());
-    context.results["present"] = gainColumn(results.present());
+    if (verify) {
+      commissioning::GatheredData stepData;
+      tuning::GainVerification verification(link, reader, stepData);
+      const auto outcome = verification.run(tuning.verificationRequest(results.before()));
+      results.refreshPresent();
+      context.results["verification"] = verificationJson(outcome);
+      for (const auto& line : outcome.lines()) context.out << line << "\n";
+      context.results["present"] = gainColumn(results.present());
+      if (outcome.verdict == tuning::Verdict::Unstable) {
+        context.results["applied"] = false;
+        context.error = "the loop with the recommended gains was unstable (" + outcome.reason +
+                        "); the previous gains were written back";
+        return ExitStatus::TestFailed;
+      }
+    } else {
+      results.refreshPresent();
+      context.results["present"] = gainColumn(results.present());
+    }
     context.out << "The recommended gains are in the controller.\n";
   }
   context.results["applied"] = apply;

@@ -24,16 +24,22 @@ double AutoTuneRunner::excitationOf(int iteration, int iterations, double magnit
 RunOutcome AutoTuneRunner::run(const RunSettings& s) {
   RunOutcome outcome;
   m_stopRequested = false;
+  m_flagged = false;
   if (!ensureActivated(m_link, s.motor, activationLead(s.motor)) ||
       (s.partner != 0 && !ensureActivated(m_link, s.partner, gantryActivationLead(s.partner)))) {
     outcome.code = RunCode::Declined;
     return outcome;
   }
-  const double excitation = excitationOf(s.iteration, s.iterations, s.magnitudePercent);
+  const double excitation =
+      s.excitation > 0 ? s.excitation : excitationOf(s.iteration, s.iterations, s.magnitudePercent);
+  outcome.excitation = excitation;
   Identified positive, negative;
-  outcome.code = excite(s, Direction::Positive, excitation, positive, outcome.positiveTravel);
+  outcome.code =
+      excite(s, Direction::Positive, excitation, positive, outcome.positiveTravel, outcome.positive);
+  outcome.flagged = m_flagged;
   if (outcome.code != RunCode::Completed) return outcome;
-  outcome.code = excite(s, Direction::Negative, excitation, negative, outcome.negativeTravel);
+  outcome.code =
+      excite(s, Direction::Negative, excitation, negative, outcome.negativeTravel, outcome.negative);
   if (outcome.code != RunCode::Completed) return outcome;
   outcome.plant.gain = (positive.gain + negative.gain) / 2;
   outcome.plant.timeConstant = (positive.timeConstant + negative.timeConstant) / 2;
@@ -56,6 +62,8 @@ void AutoTuneRunner::sendStartLines(const RunSettings& s, Direction direction,
     m_link.SendCommand("P1019=1");
     for (const char* line : {"DEF GAT", "GAT", "END GAT", "DEF GAT"}) m_link.SendCommand(line);
   }
+  // How long the way back must take for the loop in place to follow it.
+  m_link.SendCommand("P1003=" + plainNumber(std::ceil(s.returnCycles)));
   m_link.SendCommand("I5=2 I19=1 P996=-1");
   m_link.SendCommand("M1016=M1017");
   std::string enable = "#" + m + "o0 ";
@@ -79,7 +87,7 @@ bool AutoTuneRunner::waitForFinish(double excitationTimeMs) {
   }
 }
 
-void AutoTuneRunner::checkStatusFlags(int motor) {
+bool AutoTuneRunner::checkStatusFlags(int motor) {
   auto flag = [&](int suffix) {
     m_link.SendCommand(link::MVariableName(motor, suffix));
     return std::trunc(m_link.replyValue()) == 1;
@@ -99,6 +107,7 @@ void AutoTuneRunner::checkStatusFlags(int motor) {
     warn(texts::kNegativeLimitFlag);
   }
   if (fault) warn(texts::kAmpFaultFlag);
+  return positive || negative || fault;
 }
 
 void AutoTuneRunner::abandon(const RunSettings& s) {
@@ -118,12 +127,12 @@ void AutoTuneRunner::handBackOutputLimit(int motor, const std::string& kept) {
 }
 
 RunCode AutoTuneRunner::excite(const RunSettings& s, Direction direction, double excitation,
-                               Identified& plant, double& travel) {
+                               Identified& plant, double& travel, DirectionRecord& kept) {
   sendStartLines(s, direction, plainNumber(excitation));
   const bool finished = waitForFinish(s.excitationTimeMs);
 
   m_link.SendCommand("M1014");
-  if (std::trunc(m_link.replyValue()) == 1) return RunCode::FollowingError;
+  const bool killed = std::trunc(m_link.replyValue()) == 1;
 
   const int ix08 = readLongIVariable(m_link, s.motor * 100 + 8, 96);
   const float positionScale = 1.0f / (32.0f * static_cast<float>(ix08));
@@ -131,6 +140,16 @@ RunCode AutoTuneRunner::excite(const RunSettings& s, Direction direction, double
   m_data.source(2).scaleFactor = positionScale;
   m_data.source(3).scaleFactor = 1.0f / 256;
   m_data.repetitions = 1;
+  if (killed) {
+    // The excitation's record still tells what the loop in place could not hold (a resonance, say).
+    if (commissioning::UploadGatheredData(m_data, m_reader, m_link.dialogs()) && m_data.sampleCount > 0) {
+      const auto& p = m_data.source(1).scaled;
+      kept.position.assign(p.begin(), p.begin() + m_data.sampleCount);
+      kept.excitation = direction == Direction::Positive ? excitation : -excitation;
+      kept.sampleS = m_data.samplePeriodMs() / 1000.0;
+    }
+    return RunCode::FollowingError;
+  }
   if (!commissioning::UploadGatheredData(m_data, m_reader, m_link.dialogs())) {
     m_link.dialogs().ShowMessage(texts::kNoGatheredData, texts::kError, link::style::kExclamation);
     return RunCode::NoData;
@@ -143,7 +162,7 @@ RunCode AutoTuneRunner::excite(const RunSettings& s, Direction direction, double
     if (direction == Direction::Negative) {
       m_link.dialogs().ShowMessage(texts::kNegativeTravelShort, texts::kWarning, link::style::kExclamation);
     }
-    checkStatusFlags(s.motor);
+    m_flagged = checkStatusFlags(s.motor);
     return RunCode::NoMotion;
   }
   if (!finished) {
@@ -156,6 +175,9 @@ RunCode AutoTuneRunner::excite(const RunSettings& s, Direction direction, double
   record.gatherPeriod = m_data.gatherPeriod;
   record.servoInterruptTime = m_data.servoInterruptTime;
   plant = identifyPlant(s.mode, record);
+  kept.position = record.position;
+  kept.excitation = direction == Direction::Positive ? excitation : -excitation;
+  kept.sampleS = m_data.gatherPeriod * m_data.servoInterruptTime / 8388608.0 / 1000.0;
   return RunCode::Completed;
 }
 

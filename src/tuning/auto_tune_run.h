@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "tuning/gain_design.h"
 #include "tuning/plant_identification.h"
@@ -39,8 +40,18 @@ struct RunSettings {
   double magnitudePercent = 5;     // of full output, reached in the last iteration
   std::string excitationTimeText;  // [ms] as typed
   double excitationTimeMs = 50;
-  std::string maxTravelText;  // [cts] as typed
+  std::string maxTravelText;  // [cts] as typed: the push's travel limit
   double minTravel = 400;     // [cts]
+  // The chosen excitation [output units]; 0: the iteration's share of the magnitude.
+  double excitation = 0;
+  double returnCycles = 0;  // [servo cycles] the way back takes at least this long
+};
+
+// One direction's gathered record, for the checks beyond the identification.
+struct DirectionRecord {
+  std::vector<float> position;  // [cts]
+  double excitation = 0;        // [output units], signed
+  double sampleS = 0;           // [s] between samples
 };
 
 struct RunOutcome {
@@ -48,6 +59,9 @@ struct RunOutcome {
   Identified plant;           // mean of the two directions
   double positiveTravel = 0;  // [cts]
   double negativeTravel = 0;  // [cts]
+  double excitation = 0;      // E [output units]
+  bool flagged = false;       // no motion, and a limit or the amplifier fault was found active
+  DirectionRecord positive, negative;
 };
 
 inline constexpr int kPollIntervalMs = 2;  // [ms] between P996 polls
@@ -68,10 +82,10 @@ class AutoTuneRunner {
  private:
   enum class Direction { Positive, Negative };
   RunCode excite(const RunSettings& s, Direction direction, double excitation, Identified& plant,
-                 double& travel);
+                 double& travel, DirectionRecord& record);
   void sendStartLines(const RunSettings& s, Direction direction, const std::string& excitation);
   bool waitForFinish(double excitationTimeMs);
-  void checkStatusFlags(int motor);
+  bool checkStatusFlags(int motor);  // true when a limit or the amplifier fault is active
   void abandon(const RunSettings& s);
   void handBackOutputLimit(int motor, const std::string& kept);
 
@@ -79,6 +93,7 @@ class AutoTuneRunner {
   commissioning::GatherReader& m_reader;
   commissioning::GatheredData& m_data;
   bool m_stopRequested = false;
+  bool m_flagged = false;
 };
 
 }  // namespace kelvane::tuning

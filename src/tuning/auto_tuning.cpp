@@ -48,6 +48,14 @@ double AutoTuning::timeConstant() const {
   return m_measuredIterations > 0 ? 0.9 * (m_timeConstantSum / m_measuredIterations) : 0.0;
 }
 
+double AutoTuning::designTimeConstant() const {
+  if (m_measuredIterations == 0) return 0.0;
+  // The amplifier's lag as the loop sees it: the output is held over a servo cycle and takes effect a cycle
+  // after the position it answers, about one and a half servo periods more.
+  const double servoS = readLongIVariable(m_link, 10, 3713707) / 8388608.0 / 1000.0;
+  return m_timeConstantSum / m_measuredIterations + 1.5 * servoS;
+}
+
 bool AutoTuning::bad(const char* text) {
   m_link.dialogs().ShowMessage(text, texts::kBadValue, kStopStyle);
   return false;
@@ -228,32 +236,16 @@ bool AutoTuning::iterationLoop() {
   m_timeConstantSum = 0;
   m_measuredIterations = 0;
   m_perIteration.clear();
+  m_report = {};
   m_running = true;
-  bool success = true;
-  for (int i = 1; i <= settings.iterations; ++i) {
-    settings.iteration = i;
-    const RunOutcome outcome = m_runner.run(settings);
-    if (onRunFinished) onRunFinished(i, outcome);
-    if (outcome.code != RunCode::Completed) {
-      failRun(outcome);
-      success = false;
-      break;
-    }
-    m_plantGain = i == 1 ? outcome.plant.gain : std::max(m_plantGain, outcome.plant.gain);
-    m_timeConstantSum += outcome.plant.timeConstant;
-    m_perIteration.push_back(outcome.plant);
-    if (m_fields.pauseBetween) {
-      const std::string text = "Open lp gain=" + plainNumber(outcome.plant.gain) +
-                               " tm=" + plainNumber(outcome.plant.timeConstant) +
-                               " travel=" + plainNumber(outcome.positiveTravel) +
-                               plainNumber(outcome.negativeTravel) + "\rContinue?";
-      const std::string caption = "Iteration" + std::to_string(i) + "Completed";
-      if (m_link.dialogs().ShowMessage(text, caption, link::style::kYesNo | link::style::kQuestion) !=
-          link::answer::kYes) {
-        success = false;
-        break;
-      }
-    }
+  bool success = false;
+  ExcitationLimits limits;
+  limits.maxOutput = 0.01 * settings.magnitudePercent * 32767.0;
+  limits.maxTravel = parseNumber(m_fields.maxTravel).value_or(0);
+  limits.minTravel = settings.minTravel;
+  limits.sampleS = readLongIVariable(m_link, 10, 3713707) / 8388608.0 / 1000.0;
+  if (travelSuffices(limits) && waitForRest(motor)) {
+    if (const auto estimate = probe(settings, limits)) success = measure(settings, limits, *estimate);
   }
   m_measuredIterations = success ? settings.iterations : 0;
   m_running = false;
@@ -275,7 +267,7 @@ bool AutoTuning::computeAndShow(bool fromBegin) {
   DesignRequest request;
   request.mode = m_fields.mode;
   request.plantGain = m_plantGain;
-  request.timeConstant = timeConstant();
+  request.timeConstant = designTimeConstant();
   request.bandwidthHz = parseNumber(m_fields.bandwidth).value_or(0);
   request.damping = parseNumber(m_fields.damping).value_or(0);
   request.integral = m_fields.integral;
@@ -298,7 +290,9 @@ bool AutoTuning::computeAndShow(bool fromBegin) {
     m_link.dialogs().ShowMessage(texts::kComputationalProblem, texts::kProblem, kStopStyle);
     return false;
   }
-  m_lastDesign = outcome.gains;
+  DesignOutcome adjusted = outcome;
+  adjustForFriction(adjusted.gains);
+  m_lastDesign = adjusted.gains;
   if (m_fields.autoBandwidth) {
     const double bw = outcome.gains.bandwidthHz;
     m_fields.bandwidth = m_fields.mode == AmplifierMode::Torque ? plainNumber(bw) : oneDecimal(bw);
@@ -318,7 +312,7 @@ bool AutoTuning::computeAndShow(bool fromBegin) {
       }
     }
   }
-  if (showResults) showResults(recommendedTexts(outcome.gains));
+  if (showResults) showResults(recommendedTexts(adjusted.gains));
   return true;
 }
 

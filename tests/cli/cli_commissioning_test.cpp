@@ -47,9 +47,12 @@ TEST(CliScript, CommissionsABrushlessMotorStepByStep) {
   bench.run({"send", "#1j/"});
   const json tuned = bench.run(
       {"autotune", "--mode", "torque", "--bandwidth", "10", "--damping", "0.7", "--apply", "yes", "--yes"});
-  // 20000 cts/s^2 per output unit, less what the viscous friction (40/s) takes during the 50 ms excitation:
-  // the tuning tests' model of the run gives about 16700.
-  EXPECT_NEAR(tuned["results"]["identified_gain"].get<double>(), 16700, 0.05 * 16700);
+  // 20000 cts/s^2 per output unit with the friction (viscous 40/s, Coulomb 10) taken apart; the commutation,
+  // computed once a servo cycle, gives up a few percent of the torque at speed.
+  EXPECT_NEAR(tuned["results"]["identified_gain"].get<double>(), 20000, 0.1 * 20000);
+  EXPECT_NEAR(tuned["results"]["method"]["coulomb_output"].get<double>(), 10, 3);
+  EXPECT_NE(tuned["results"]["verification"]["verdict"], "unstable");
+  EXPECT_NE(tuned["results"]["verification"]["verdict"], "not run");
   for (const char* gain : {"Ix30", "Ix31", "Ix32", "Ix33", "Ix35", "Ix60"})
     EXPECT_EQ(tuned["results"]["present"][gain], tuned["results"]["recommended"][gain]) << gain;
   const json step = bench.run({"step", "--size", "1000", "--time", "500", "--one-direction", "yes", "--yes"});

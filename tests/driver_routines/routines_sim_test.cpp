@@ -236,12 +236,20 @@ TEST(AutoTuningPlc, OneExcitationPerEnableEndedByTimeOrTravel) {
   port.controller().advance(100);
 
   // Time-limited: 30 ms of a small output, far from the travel limit; one sample per servo cycle.
+  // Torque mode gathers the braking (the reverse output until the motion turns) too.
   const TuningRun timed = tuningRun(port, 327, 30, 50000);
-  const auto n = static_cast<double>(timed.record.sampleCount());
-  EXPECT_NEAR(n, 30 / kServoMs, 3) << "gathered exactly while the excitation lasted";
   const auto& p = timed.record.sources[0];
   EXPECT_GT(p.back(), p.front()) << "a positive excitation moves forwards";
-  for (double out : timed.record.sources[2]) EXPECT_EQ(out / kOutputUnits, 327) << "one excitation, held";
+  std::size_t pushed = 0, braked = 0;
+  for (double out : timed.record.sources[2]) {
+    EXPECT_EQ(std::fabs(out / kOutputUnits), 327) << "one excitation, held, then reversed";
+    (out > 0 ? pushed : braked) += 1;
+    if (out > 0) EXPECT_EQ(braked, 0u) << "the push comes first";
+  }
+  EXPECT_NEAR(static_cast<double>(pushed), 30 / kServoMs, 3)
+      << "gathered exactly while the excitation lasted";
+  EXPECT_GT(braked, 0u);
+  EXPECT_LE(braked, pushed + 3) << "braking never takes longer than the push";
   EXPECT_NEAR(timed.endCts, timed.startCts, 50) << "jogged back (the factory loop has no integral action)";
   EXPECT_EQ(port.value("P1019"), 0);
 
@@ -249,8 +257,10 @@ TEST(AutoTuningPlc, OneExcitationPerEnableEndedByTimeOrTravel) {
   const TuningRun far = tuningRun(port, -1638, 500, 2000);
   const auto& q = far.record.sources[0];
   const double travel = (q.front() - q.back()) / kPositionUnits;
-  EXPECT_GE(travel, 2000 - 400);
-  EXPECT_LT(travel, 2000 + 400);
+  // The record holds the push (to 2000 counts, and what a PLC scan at full speed adds) and the braking, which
+  // is never longer than the push.
+  EXPECT_GE(travel, 2000);
+  EXPECT_LE(travel, 2 * 2000 * 1.1);
   EXPECT_LT(static_cast<double>(far.record.sampleCount()), 500 / kServoMs / 4) << "ended by the travel";
   EXPECT_NEAR(far.endCts, far.startCts, 50);
 

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "commissioning/gathered_data.h"
 #include "commissioning/gathered_data_upload.h"
 #include "fake_driver.h"
@@ -18,17 +21,23 @@ namespace {
 using testing::QuestionKind;
 namespace answer = link::answer;
 
-// Upload that hands out a prepared record.
+// Upload that hands out the record of a pure inertia (K = 20000 cts/s^2 per output unit) under the last
+// excitation sent, its speed rise until the push's travel limit.
 class ScriptedGather : public commissioning::GatherReader {
  public:
-  std::vector<double> position;  // [1/(32 Ix08) cts]
+  static constexpr double kServoS = 3713707 / 8388608.0 / 1000.0;
+  double excitation = 0;  // [output units]
+  double push = 4000;     // [cts]
   bool deviceOpen() const override { return true; }
   int16_t readGatherPeriod() override { return 1; }
   int32_t readServoInterruptTime() override { return 3713707; }
   void flush() override {}
-  int32_t collect(int32_t) override { return static_cast<int32_t>(position.size()); }
+  int32_t collect(int32_t) override {
+    return static_cast<int32_t>(std::ceil(std::sqrt(2 * push / (20000 * excitation)) / kServoS)) + 1;
+  }
   void readSamples(int32_t source, int32_t count, double* out) override {
-    for (int32_t i = 0; i < count; ++i) out[i] = source == 0 ? position[static_cast<size_t>(i)] : 0.0;
+    for (int32_t i = 0; i < count; ++i)
+      out[i] = source == 0 ? 0.5 * 20000 * excitation * (i * kServoS) * (i * kServoS) * 3072 : 0.0;
   }
 };
 
@@ -40,7 +49,14 @@ class AutoTuningChecks : public ::testing::Test {
     driver.iVariables = {{5, 10}, {10, 3713707}, {100, 1}, {108, 96}, {109, 96}, {160, 0}};
     driver.replies["%"] = "100\r";
     driver.replies["P996"] = "123\r";
+    // The servo counter runs on between queries (the motor stands still); the record follows the excitation.
+    driver.onCommand = [this](const std::string& line) {
+      if (line == "M1000") driver.replies["M1000"] = std::to_string(m_counter += 1000) + "\r";
+      if (line.rfind("P1020=", 0) == 0) gather.excitation = std::fabs(std::stod(line.substr(6)));
+      if (line.rfind("P1023=", 0) == 0) gather.push = std::stod(line.substr(6));
+    };
   }
+  int64_t m_counter = 0;
   testing::FakeDriver driver;
   testing::ScriptedDialogs dialogs;
   testing::ManualWaiter waiter;
@@ -105,42 +121,61 @@ TEST_F(AutoTuningChecks, MagnitudeAboveTenAsksAndANonNumberIsAFormatError) {
   dialogs.expectAllAnswered();
 }
 
-// A record of a pure inertia (K = 20000) under the first run's excitation.
-std::vector<double> inertiaRecord(double excitation, int samples) {
-  std::vector<double> p;
-  const double ts = 3713707 / 8388608.0 / 1000.0;
-  for (int i = 0; i < samples; ++i) p.push_back(0.5 * 20000 * excitation * (i * ts) * (i * ts) * 3072);
-  return p;
-}
-
-TEST_F(AutoTuningChecks, ThreeIterationsRampTheExcitationAndSendTheRunLines) {
+TEST_F(AutoTuningChecks, ProbeThenThreeIterationsRampTheChosenExcitation) {
   auto& f = tuning.fields();
   f.mode = AmplifierMode::Torque;
   f.iterations = "3";
   f.magnitude = "30";
   dialogs.answerMessage(answer::kYes, texts::kWarning, texts::kMagnitudeAbove10Begin);
-  gather.position = inertiaRecord(3276.7, 120);
   RecommendedGains shown{};
   tuning.showResults = [&](const RecommendedGains& g) { shown = g; };
   tuning.begin();
   dialogs.expectAllAnswered();
   EXPECT_EQ(driver.callsTo("DownloadAutoTuningPLC"),
             std::vector<std::string>{"DownloadAutoTuningPLC 0 1 -1 0"});
-  std::vector<std::string> excitations;
+  std::vector<double> excitations;
   for (const auto& c : driver.commands) {
-    if (c.rfind("P1020=", 0) == 0) excitations.push_back(c);
+    if (c.rfind("P1020=", 0) == 0) excitations.push_back(std::stod(c.substr(6)));
   }
-  // 10 %, 20 % and 30 % of 32767, each in both directions.
-  EXPECT_EQ(excitations, (std::vector<std::string>{"P1020=3276.7", "P1020=-3276.7", "P1020=6553.4",
-                                                   "P1020=-6553.4", "P1020=9830.1", "P1020=-9830.1"}));
-  const std::vector<std::string> firstRun(driver.commands.begin() + 1, driver.commands.begin() + 16);
-  EXPECT_EQ(firstRun,
-            (std::vector<std::string>{"P1023=4000*I108*32", "P1022=50", "P1020=3276.7", "P1019=1",
-                                      "I48=0 I45=0", "ENDG", "ENDG", "DEF GAT", "GAT", "ENDG", "DEF GAT",
+  // The probe (0.1 % of full output), then a third, two thirds and all of the chosen excitation, each in
+  // both directions. The chosen one is far below the 30 % allowed: 1800 counts in 150 samples of this motor.
+  const double chosen = tuning.report().plan.excitation;
+  EXPECT_NEAR(chosen, 41, 1);
+  ASSERT_EQ(excitations.size(), 8u);
+  const std::vector<double> ramp{33,     -33,    chosen / 3, -chosen / 3, 2 * chosen / 3, -2 * chosen / 3,
+                                 chosen, -chosen};
+  for (size_t i = 0; i < ramp.size(); ++i) EXPECT_NEAR(excitations[i], ramp[i], 1e-3) << i;
+  EXPECT_NEAR(tuning.plantGain(), 20000, 20);
+  const auto first = std::find(driver.commands.begin(), driver.commands.end(), "P1023=400*I108*32");
+  ASSERT_NE(first, driver.commands.end());
+  const std::vector<std::string> probe(first, first + 16);
+  EXPECT_EQ(probe,
+            (std::vector<std::string>{"P1023=400*I108*32", "P1022=200", "P1020=33", "P1019=1", "I48=0 I45=0",
+                                      "ENDG", "ENDG", "DEF GAT", "GAT", "ENDG", "DEF GAT", "P1003=0",
                                       "I5=2 I19=1 P996=-1", "M1016=M1017", "#1o0 ENA PLC 31", "P996"}));
+  EXPECT_NE(std::find(driver.commands.begin(), driver.commands.end(), "P1023=1800*I108*32"),
+            driver.commands.end());
   EXPECT_FALSE(shown[0].empty());
   EXPECT_EQ(tuning.beginCaption(), texts::kRecalculateCaption);
   EXPECT_EQ(driver.iVariables[5], 10);  // written back at the end
+}
+
+TEST_F(AutoTuningChecks, AMovingMotorIsRefusedBeforeAnyExcitation) {
+  driver.onCommand = [this](const std::string& line) {
+    if (line == "M1000") driver.replies["M1000"] = std::to_string(m_counter += 50) + "\r";
+    if (line == "M1017") driver.replies["M1017"] = std::to_string(m_counter * 300) + "\r";  // drifting
+  };
+  dialogs.answerMessage(answer::kOk, texts::kWarning,
+                        "is moving: automatic tuning starts only with the motor at rest");
+  bool shown = false;
+  tuning.showResults = [&](const RecommendedGains&) { shown = true; };
+  tuning.begin();
+  dialogs.expectAllAnswered();
+  EXPECT_FALSE(shown);
+  EXPECT_EQ(std::count_if(driver.commands.begin(), driver.commands.end(),
+                          [](const std::string& c) { return c.find("ENA PLC 31") != std::string::npos; }),
+            0);
+  EXPECT_EQ(driver.commands.back(), "#1k");
 }
 
 TEST_F(AutoTuningChecks, AutomaticBandwidthSuggestionGoesBackToTheField) {
@@ -148,7 +183,6 @@ TEST_F(AutoTuningChecks, AutomaticBandwidthSuggestionGoesBackToTheField) {
   f.mode = AmplifierMode::Torque;
   dialogs.answerMessage(answer::kOk, texts::kNotice, "a 'safe' and conservative bandwidth");
   tuning.setAutoBandwidth(true);
-  gather.position = inertiaRecord(1638.35, 120);
   bool focused = false, shown = false;
   tuning.focusBandwidth = [&] { focused = true; };
   tuning.showResults = [&](const RecommendedGains&) { shown = true; };

@@ -25,12 +25,16 @@ class AutoTuningFailures : public SimDriverTest {
     bool shown = false;
     tuning.showResults = [&](const tuning::RecommendedGains&) { shown = true; };
     std::vector<tuning::RunCode> codes;
-    tuning.onRunFinished = [&](int, const tuning::RunOutcome& outcome) { codes.push_back(outcome.code); };
+    tuning.onRunFinished = [&](int iteration, const tuning::RunOutcome& outcome) {
+      codes.push_back(outcome.code);
+      if (afterRun) afterRun(iteration);
+    };
     tuning.begin();
     EXPECT_FALSE(shown);
     EXPECT_EQ(tuning.beginCaption(), texts::kBeginCaption);
     return codes;
   }
+  std::function<void(int iteration)> afterRun;  // called after each run (0: the probe)
   static tuning::AutoTuneFields torqueFields() {
     tuning::AutoTuneFields f;
     f.mode = tuning::AmplifierMode::Torque;
@@ -53,11 +57,28 @@ TEST_F(AutoTuningFailures, FollowingErrorKillsTheRun) {
   link.SendCommand("I211=32000");
 }
 
-TEST_F(AutoTuningFailures, TooFewSamplesAndNoMotion) {
+TEST_F(AutoTuningFailures, TooShortATravelAndNoMotion) {
+  // The excitation time no longer decides the samples: 5 ms is lengthened to what the motor needs.
   auto fields = torqueFields();
-  fields.dwellTime = "5";  // about 11 samples
-  dialogs.answerMessage(link::answer::kOk, texts::kWarning, texts::kTooFewSamples);
-  EXPECT_EQ(begin(2, fields), std::vector{tuning::RunCode::TooFewSamples});
+  fields.dwellTime = "5";
+  fields.maxTravel = "4000";
+  bool shown = false;
+  {
+    open(kInertiaDevice, 2);
+    tuning::AutoTuning tuning(link, reader, data);
+    tuning.fields() = fields;
+    tuning.showResults = [&](const tuning::RecommendedGains&) { shown = true; };
+    tuning.begin();
+    EXPECT_GT(tuning.report().plan.timeMs, 5);
+  }
+  EXPECT_TRUE(shown);
+  TearDown();
+
+  // A travel the push and its braking cannot share with the minimum: refused before anything moves, with
+  // the travel that would do.
+  fields.maxTravel = "500";
+  dialogs.answerMessage(link::answer::kOk, texts::kWarning, "Allow at least 889 counts of travel");
+  EXPECT_TRUE(begin(2, fields).empty());
   dialogs.expectAllAnswered();
   TearDown();
 
@@ -76,10 +97,12 @@ TEST_F(AutoTuningFailures, TimeOutAndNoData) {
   for (const Case& c : {Case{"DIS PLC 31", tuning::RunCode::TimedOut, texts::kRunTimedOut},
                         Case{"DEL GAT", tuning::RunCode::NoData, texts::kUploadBlocked}}) {
     SCOPED_TRACE(c.interference);
-    bool sent = false;
-    waiter.speedUp = 10;  // the 5 s time-out passes in half a second
+    bool sent = false, probed = false;
+    waiter.speedUp = 10;  // the time-out of 100 excitation times passes ten times faster
+    afterRun = [&](int iteration) { probed = probed || iteration == 0; };
+    // Into the first identification run, after the probe.
     waiter.onEvents = [&] {
-      if (sent) return;
+      if (sent || !probed) return;
       std::this_thread::sleep_for(std::chrono::milliseconds(150));  // the excitation is over, the jog runs
       link.SendCommand(c.interference);
       sent = true;
@@ -88,9 +111,10 @@ TEST_F(AutoTuningFailures, TimeOutAndNoData) {
       dialogs.answerMessage(link::answer::kOk, texts::kError, texts::kNoGatheredData);
     }
     dialogs.answerMessage(link::answer::kOk, texts::kWarning, c.message);
-    EXPECT_EQ(begin(2, torqueFields(), kRealTimeDevice), std::vector{c.code});
+    EXPECT_EQ(begin(2, torqueFields(), kRealTimeDevice), (std::vector{tuning::RunCode::Completed, c.code}));
     dialogs.expectAllAnswered();
     waiter.onEvents = nullptr;
+    afterRun = nullptr;
     TearDown();
   }
 }

@@ -31,6 +31,7 @@ class AutoTuningOnSimulator : public SimDriverTest {
     tuning.begin();
     identifiedGain = tuning.plantGain();
     identifiedTimeConstant = tuning.timeConstant();
+    report = tuning.report();
     return result;
   }
   // Implements the set through the results window's core and runs a one-way step of 1000 counts.
@@ -53,6 +54,7 @@ class AutoTuningOnSimulator : public SimDriverTest {
 
   double identifiedGain = 0;
   double identifiedTimeConstant = 0;
+  tuning::MethodReport report;
 };
 
 double peakTimeMs(double bandwidthHz, double damping) {
@@ -140,27 +142,6 @@ class TickingProgressWindow : public commissioning::ProgressWindow, public commi
   bool m_running = false;
 };
 
-// What the identification finds on the brushless plant's own model (its file: 20000 cts/s^2 per output unit,
-// viscous friction 40/s, Coulomb friction 10 output units): from rest, a speed that rises towards
-// 20000 (E - 10) / 40 with a 25 ms time constant, one sample in whole counts per servo cycle from the first
-// cycle of the excitation, until the excitation time is over or the travel limit is reached.
-double modelIdentifiedGain(double excitation, double timeMs, double maxTravelCts, int i10) {
-  constexpr double kGain = 20000, kViscous = 40, kCoulomb = 10;
-  const double servoS = i10 / 8388608.0 / 1000.0;
-  const double tau = 1 / kViscous;
-  const double finalSpeed = kGain * (excitation - kCoulomb) / kViscous;  // [cts/s]
-  tuning::ExcitationRecord record;
-  record.excitation = excitation;
-  record.servoInterruptTime = i10;
-  for (int k = 1; k * servoS * 1000 <= timeMs; ++k) {
-    const double t = k * servoS;
-    const double position = finalSpeed * (t - tau * (1 - std::exp(-t / tau)));
-    record.position.push_back(static_cast<float>(std::floor(position)));
-    if (position >= maxTravelCts) break;
-  }
-  return tuning::identifyPlant(AmplifierMode::Torque, record).gain;
-}
-
 // The brushless motor commissioned as the wizard does it: its amplifier takes the output pair from $C002
 // (motors 3 and 5 stand aside), six-step test, commutation size, phasing; then the loop is closed.
 class CommutatedAutoTuning : public AutoTuningOnSimulator {
@@ -201,9 +182,12 @@ TEST_F(CommutatedAutoTuning, TorqueModeExcitesThroughTheOpenLoopCommand) {
   dialogs.expectAllAnswered();
   EXPECT_EQ(query("I169"), ix69) << "the output limit is handed back";
 
-  const double excitation = tuning::AutoTuneRunner::excitationOf(1, 1, 5);
-  const double expected = modelIdentifiedGain(excitation, 50, 4000, static_cast<int>(query("I10")));
-  EXPECT_NEAR(identifiedGain, expected, 0.02 * expected);
+  // The plant's file: 20000 cts/s^2 per output unit, viscous friction 40/s, Coulomb friction 10 output units;
+  // the push and the braking together tell them apart (the plain fit of the push alone reads the gain low).
+  EXPECT_NEAR(identifiedGain, 20000, 0.03 * 20000);
+  EXPECT_NEAR(report.plant.coulomb, 10, 2);
+  EXPECT_NEAR(report.plant.viscous, 40, 4);
+  EXPECT_LT(report.formulaGain, 0.95 * identifiedGain);
   EXPECT_EQ(identifiedTimeConstant, 0) << "torque mode identifies no time constant";
 
   // The design takes the plant for a pure inertia; the plant's viscous friction damps the loop further (no

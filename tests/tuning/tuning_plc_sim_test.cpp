@@ -77,8 +77,10 @@ TEST(TuningPlcOnSimulator, EveryRecordStartsFromRestHoweverLongTheHostTakes) {
     EXPECT_LE(std::fabs(p[1] - p[0]) / kPositionUnits, 1) << "the motor stood still when the record began";
     gains.push_back(identifiedGain(record, -kExcitation));
   }
+  // A record that begins in motion is off by percents; the counts left of the ringing after the way back
+  // (now twice as long, the braking included) by a few tenths of one.
   for (double gain : gains) {
-    EXPECT_NEAR(gain, gains.front(), 0.001 * gains.front());
+    EXPECT_NEAR(gain, gains.front(), 0.005 * gains.front());
     EXPECT_NEAR(gain, 5000, 0.02 * 5000);
   }
 }
@@ -111,7 +113,13 @@ TEST(TuningPlcOnSimulator, CommutatedMotorTakesTheExcitationAsItsOpenLoopCommand
     for (double excitation : {1638.35, -1638.35}) {
       const auto record = run(port, excitation, 0, 30);
       ASSERT_GT(record.sampleCount(), 50u);
-      for (double out : record.sources[2]) ASSERT_NEAR(out / kOutputUnits, excitation, 1) << "held, signed";
+      // Held, signed; in torque mode the record goes on through the braking with the reverse output.
+      ASSERT_NEAR(record.sources[2].front() / kOutputUnits, excitation, 1);
+      for (double out : record.sources[2]) {
+        const double held = out / kOutputUnits;
+        if (torqueMode && std::fabs(held + excitation) <= 1) continue;
+        ASSERT_NEAR(held, excitation, 1) << "held, signed";
+      }
       EXPECT_EQ(port.value("I169"), limit) << "the output limit is handed back";
       EXPECT_EQ(port.value("I129"), 0) << "the phase offset is left alone";
     }

@@ -13,6 +13,7 @@
 
 #include "app/dialogs/window_placement.h"
 #include "app/plot/gathered_data_plots.h"
+#include "app/tuning/filter_window.h"
 #include "app/tuning/tuning_widgets.h"
 #include "link/controller_link.h"
 #include "link/dialogs.h"
@@ -177,8 +178,9 @@ AutoTuningWindow::AutoTuningWindow(link::ControllerLink& link, GatheredDataPlots
   m_progress = new QPlainTextEdit(this);
   m_progress->setObjectName("ProgressText");
   m_progress->setReadOnly(true);
-  m_progress->setMaximumHeight(90);
-  m_progress->setPlaceholderText("Identified plant of each run");
+  m_progress->setMinimumHeight(150);
+  m_progress->setPlaceholderText(
+      "What the probe found, the excitation chosen, the identified plant of each run");
   layout->addWidget(m_progress, 3, 0, 1, 2);
 
   auto* buttons = new QHBoxLayout;
@@ -207,6 +209,12 @@ AutoTuningWindow::AutoTuningWindow(link::ControllerLink& link, GatheredDataPlots
   };
   m_core.onRunFinished = [this](int iteration, const tuning::RunOutcome& outcome) {
     logRun(iteration, outcome);
+  };
+  m_core.onNote = [this](const std::string& text) { m_progress->appendPlainText(qs(text)); };
+  m_core.openNotchWindow = [this](double hz) {
+    FilterWindow window(m_link, tuning::FilterKind::Notch, this);
+    window.presetFrequency(hz);
+    window.run();
   };
   render();
 }
@@ -239,7 +247,10 @@ void AutoTuningWindow::readFields() {
 
 void AutoTuningWindow::logRun(int iteration, const tuning::RunOutcome& outcome) {
   const bool torque = m_core.fields().mode == tuning::AmplifierMode::Torque;
-  QString line = QString("Iteration %1: ").arg(iteration);
+  QString line =
+      iteration == 0
+          ? QString("Probe (%1 output units): ").arg(outcome.excitation, 0, 'f', 0)
+          : QString("Iteration %1 (%2 output units): ").arg(iteration).arg(outcome.excitation, 0, 'f', 0);
   if (outcome.code == tuning::RunCode::Completed) {
     line += torque ? QString("gain %1 cts/s² per output unit").arg(outcome.plant.gain, 0, 'f', 1)
                    : QString("gain %1 cts/s per output unit, time constant %2 ms")

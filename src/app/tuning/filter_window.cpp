@@ -149,6 +149,10 @@ void FilterWindow::activate() {
   render();
 }
 
+void FilterWindow::presetFrequency(double hz) {
+  m_frequency->setText(QString::number(hz, 'f', 0));
+}
+
 void FilterWindow::readFields() {
   if (m_firstOrder != nullptr) {
     m_core.lowPass().secondOrder = m_secondOrder->isChecked();

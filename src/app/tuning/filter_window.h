@@ -22,6 +22,8 @@ class FilterWindow : public QDialog {
   tuning::FilterSetup& core() { return m_core; }
   // Shown modally after its activation.
   int run();
+  // The design frequency field starts with this value [Hz] (a resonance the auto-tuning found).
+  void presetFrequency(double hz);
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -1,5 +1,6 @@
 #include "app/tuning/tuning_results_window.h"
 
+#include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,13 +9,15 @@
 
 #include "app/dialogs/window_placement.h"
 #include "app/tuning/tuning_widgets.h"
+#include "commissioning/gathered_data.h"
+#include "commissioning/gathered_data_driver.h"
 #include "link/controller_link.h"
 
 namespace kelvane::app {
 
 TuningResultsWindow::TuningResultsWindow(link::ControllerLink& link, const tuning::GainColumn& recommended,
                                          QWidget* parent)
-    : QDialog(parent), m_core(link, recommended) {
+    : QDialog(parent), m_link(link), m_core(link, recommended) {
   setObjectName("ASVLoopResultForm");
   setWindowTitle("Auto Tune Results");
   setModal(true);
@@ -42,6 +45,16 @@ TuningResultsWindow::TuningResultsWindow(link::ControllerLink& link, const tunin
     grid->addWidget(m_now[r], row + 1, 3);
   }
   layout->addLayout(grid);
+  m_verify = new QCheckBox("Verify the new gains with a small step after Implement", this);
+  m_verify->setObjectName("VerifyCButton");
+  m_verify->setChecked(true);
+  layout->addWidget(m_verify);
+  m_verification = new QLabel(this);
+  m_verification->setObjectName("VerificationLabel");
+  m_verification->setFrameShape(QFrame::Panel);
+  m_verification->setFrameShadow(QFrame::Sunken);
+  m_verification->setText("Verification step: not run yet");
+  layout->addWidget(m_verification);
   auto* buttons = new QHBoxLayout;
   auto* implement = new QPushButton("&Implement New              Gains", this);
   implement->setObjectName("ImplementNowButton");
@@ -56,6 +69,8 @@ TuningResultsWindow::TuningResultsWindow(link::ControllerLink& link, const tunin
   layout->addLayout(buttons);
   connect(implement, &QPushButton::clicked, this, [this] {
     m_core.implementRecommended();
+    if (m_verify->isChecked()) verify();
+    m_core.refreshPresent();
     render();
   });
   connect(restore, &QPushButton::clicked, this, [this] {
@@ -73,6 +88,17 @@ TuningResultsWindow::TuningResultsWindow(link::ControllerLink& link, const tunin
   });
   m_core.load();
   render();
+}
+
+void TuningResultsWindow::verify() {
+  if (!verificationRequest || !m_link.isOpen()) return;
+  commissioning::DriverGatherReader reader(m_link);
+  commissioning::GatheredData data;
+  const auto result =
+      tuning::GainVerification(m_link, reader, data).run(verificationRequest(m_core.before()));
+  QStringList lines;
+  for (const auto& line : result.lines()) lines << qs(line);
+  m_verification->setText(lines.join('\n'));
 }
 
 int TuningResultsWindow::run() {

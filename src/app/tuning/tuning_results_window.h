@@ -6,8 +6,10 @@
 #include <array>
 #include <functional>
 
+#include "tuning/gain_verification.h"
 #include "tuning/tuning_results.h"
 
+class QCheckBox;
 class QLabel;
 class QPushButton;
 
@@ -22,6 +24,8 @@ class TuningResultsWindow : public QDialog {
   // "&Goto Step and Parabolic Tuning": opens the interactive window with both gain sets.
   std::function<void(const tuning::GainColumn& recommended, const tuning::GainColumn& before)>
       gotoInteractive;
+  // What the verification step after Implement checks (set by the owner; without it no step runs).
+  std::function<tuning::VerificationRequest(const tuning::GainColumn& before)> verificationRequest;
   int run();
 
  protected:
@@ -29,7 +33,11 @@ class TuningResultsWindow : public QDialog {
 
  private:
   void render();
+  void verify();
+  link::ControllerLink& m_link;
   tuning::TuningResults m_core;
+  QCheckBox* m_verify = nullptr;
+  QLabel* m_verification = nullptr;
   std::array<QLabel*, tuning::kResultRows> m_before{}, m_new{}, m_now{};
   QPushButton* m_kill = nullptr;
 };

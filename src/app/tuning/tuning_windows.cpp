@@ -53,6 +53,9 @@ void TuningWindows::showAutoTuning() {
     tuning::GainColumn column;
     std::copy(gains.begin(), gains.end(), column.begin());
     TuningResultsWindow results(m_link, column, &window);
+    results.verificationRequest = [&window](const tuning::GainColumn& before) {
+      return window.core().verificationRequest(before);
+    };
     results.gotoInteractive = [this, &results](const tuning::GainColumn& recommended,
                                                const tuning::GainColumn& before) {
       InteractiveTuningWindow interactive(m_link, plots(), &results);

@@ -1,0 +1,268 @@
+#include "tuning/gain_verification.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "commissioning/gathered_data.h"
+#include "commissioning/gathered_data_upload.h"
+#include "link/command_text.h"
+#include "link/controller_link.h"
+#include "link/dialogs.h"
+#include "tuning/tuning_common.h"
+#include "tuning/tuning_texts.h"
+
+namespace kelvane::tuning {
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kOvershootPoints =
+    3;  // the achieved overshoot may differ from the design by this many points
+constexpr double kPeakTimeShare = 0.15;
+
+std::string figure(double value, const char* unit) {
+  if (std::isnan(value)) return "-";
+  return plainNumber(std::round(value * 10) / 10) + unit;
+}
+
+}  // namespace
+
+StepFigures designFigures(double bandwidthHz, double damping, double integralRadPerS) {
+  StepFigures f;
+  const double wn = 2 * std::numbers::pi * bandwidthHz;
+  f.finalPercent = 100;
+  if (integralRadPerS <= 0) {
+    if (damping < 1) {
+      const double root = std::sqrt(1 - damping * damping);
+      f.overshootPercent = 100 * std::exp(-std::numbers::pi * damping / root);
+      f.peakTimeMs = 1000 * std::numbers::pi / (wn * root);
+    } else {
+      f.peakTimeMs = kNaN;
+    }
+    f.settlingTimeMs = 1000 * 4 / (std::min(damping, 1.0) * wn);
+    return f;
+  }
+  // With integral action the design places a third pole at -wi, and the integral leaves a zero:
+  // (S s + wn^2 wi) / ((s^2 + 2 zeta wn s + wn^2)(s + wi)), S = wn^2 + 2 zeta wn wi. Its step, integrated.
+  const double wi = integralRadPerS;
+  const double a2 = 2 * damping * wn + wi, a1 = wn * wn + 2 * damping * wn * wi, a0 = wn * wn * wi;
+  const double dt = 0.002 / std::max(wn, wi);
+  const double duration = 20 / std::min(damping * wn, wi);
+  double z1 = 0, z2 = 0, z3 = 0, peak = 0, peakAt = 0, lastOutside = 0;
+  auto derivative = [&](double x1, double x2, double x3, double& d1, double& d2, double& d3) {
+    d1 = x2;
+    d2 = x3;
+    d3 = 1 - a0 * x1 - a1 * x2 - a2 * x3;
+  };
+  for (double t = 0; t < duration; t += dt) {
+    double k[4][3];
+    derivative(z1, z2, z3, k[0][0], k[0][1], k[0][2]);
+    derivative(z1 + dt / 2 * k[0][0], z2 + dt / 2 * k[0][1], z3 + dt / 2 * k[0][2], k[1][0], k[1][1],
+               k[1][2]);
+    derivative(z1 + dt / 2 * k[1][0], z2 + dt / 2 * k[1][1], z3 + dt / 2 * k[1][2], k[2][0], k[2][1],
+               k[2][2]);
+    derivative(z1 + dt * k[2][0], z2 + dt * k[2][1], z3 + dt * k[2][2], k[3][0], k[3][1], k[3][2]);
+    z1 += dt / 6 * (k[0][0] + 2 * k[1][0] + 2 * k[2][0] + k[3][0]);
+    z2 += dt / 6 * (k[0][1] + 2 * k[1][1] + 2 * k[2][1] + k[3][1]);
+    z3 += dt / 6 * (k[0][2] + 2 * k[1][2] + 2 * k[2][2] + k[3][2]);
+    const double y = a0 * z1 + a1 * z2;
+    if (y > peak) {
+      peak = y;
+      peakAt = t + dt;
+    }
+    if (std::fabs(y - 1) > 0.02) lastOutside = t + dt;
+  }
+  f.overshootPercent = std::max(0.0, 100 * (peak - 1));
+  f.peakTimeMs = f.overshootPercent > 0.2 ? 1000 * peakAt : kNaN;
+  f.settlingTimeMs = 1000 * lastOutside;
+  return f;
+}
+
+StepFigures measureStep(const std::vector<float>& commanded, const std::vector<float>& actual,
+                        double sampleMs, bool& growing) {
+  StepFigures f;
+  growing = false;
+  const size_t n = std::min(commanded.size(), actual.size());
+  if (n < 8) return {kNaN, kNaN, kNaN, kNaN};
+  size_t start = 0;
+  while (start + 1 < n && std::fabs(commanded[start + 1] - commanded[0]) < 0.5) ++start;
+  const double origin = actual[start];
+  const double size = double(commanded[n - 1]) - double(commanded[0]);
+  if (std::fabs(size) < 1) return {kNaN, kNaN, kNaN, kNaN};
+  const double sign = size > 0 ? 1 : -1;
+  auto travelled = [&](size_t k) { return sign * (double(actual[k]) - origin); };
+  const size_t tail = n - n / 10;
+  double final = 0;
+  for (size_t k = tail; k < n; ++k) final += travelled(k);
+  final /= double(n - tail);
+  f.finalPercent = 100 * final / std::fabs(size);
+  size_t peakAt = start;
+  for (size_t k = start; k < n; ++k)
+    if (travelled(k) > travelled(peakAt)) peakAt = k;
+  const double reference = std::max(std::fabs(final), 1e-9);
+  f.overshootPercent = std::max(0.0, 100 * (travelled(peakAt) - final) / reference);
+  f.peakTimeMs = f.overshootPercent > 0.2 ? double(peakAt - start) * sampleMs : kNaN;
+  size_t lastOutside = start;
+  for (size_t k = start; k < n; ++k)
+    if (std::fabs(travelled(k) - final) > 0.02 * reference) lastOutside = k;
+  f.settlingTimeMs = lastOutside >= tail ? kNaN : double(lastOutside + 1 - start) * sampleMs;
+  // The swing about the final value over the third and the last quarter of the record after the step.
+  auto swing = [&](size_t from, size_t to) {
+    double most = 0;
+    for (size_t k = from; k < to; ++k) most = std::max(most, std::fabs(travelled(k) - final));
+    return most;
+  };
+  const size_t span = n - start;
+  const double middle = swing(start + span / 2, start + 3 * span / 4);
+  const double late = swing(start + 3 * span / 4, n);
+  growing = late > 1.2 * middle && late > 0.05 * std::fabs(size);
+  return f;
+}
+
+std::vector<std::string> VerificationResult::lines() const {
+  std::vector<std::string> out;
+  if (verdict == Verdict::NotRun) {
+    out.push_back("Verification step not run" + (reason.empty() ? std::string(".") : ": " + reason));
+    return out;
+  }
+  out.push_back("Verification step of " + std::to_string(sizeCts) + " counts, " + std::to_string(timeMs) +
+                " ms: achieved (design)");
+  out.push_back("Overshoot " + figure(achieved.overshootPercent, " %") + " (" +
+                figure(design.overshootPercent, " %") + ")");
+  out.push_back("Peak time " + figure(achieved.peakTimeMs, " ms") + " (" + figure(design.peakTimeMs, " ms") +
+                ")");
+  out.push_back("Settling time (2 %) " + figure(achieved.settlingTimeMs, " ms") + " (" +
+                figure(design.settlingTimeMs, " ms") + ")");
+  out.push_back("End of the step " + figure(achieved.finalPercent, " %") + " of the command");
+  switch (verdict) {
+    case Verdict::Met:
+      out.push_back("The loop meets its design.");
+      break;
+    case Verdict::Off:
+      out.push_back("The loop is stable but does not meet its design.");
+      break;
+    case Verdict::Unstable:
+      out.push_back("Unstable: " + reason + (rolledBack ? " The previous gains are back in place." : ""));
+      break;
+    case Verdict::NotRun:
+      break;
+  }
+  return out;
+}
+
+GainVerification::GainVerification(link::ControllerLink& link, commissioning::GatherReader& reader,
+                                   commissioning::GatheredData& data)
+    : m_link(link), m_reader(reader), m_data(data) {}
+
+bool GainVerification::waitForStep(int timeMs) {
+  auto& waiter = m_link.waiter();
+  const int64_t deadline = waiter.nowMs() + 8 * int64_t(timeMs) + 2000;
+  while (waiter.nowMs() < deadline) {
+    m_link.SendCommand("P996");
+    if (std::fabs(m_link.replyValue()) == 123) return true;
+    waiter.processEvents();
+    waiter.sleepMs(2);
+  }
+  return false;
+}
+
+bool GainVerification::rollBack(const VerificationRequest& r) {
+  for (int row = 0; row < kResultRows; ++row) {
+    const auto i = static_cast<size_t>(row);
+    const std::string value = row < 6 ? r.before[i] : link::PointDecimal(r.before[i]);
+    m_link.SendCommand(link::IVariableName(r.motor, kResultSuffixes[i]) + "=" + value);
+  }
+  for (int row = 0; row < 6; ++row) {
+    const auto i = static_cast<size_t>(row);
+    const auto wanted = parseNumber(r.before[i]);
+    if (!wanted || readLongIVariable(m_link, r.motor * 100 + kResultSuffixes[i], -1) != std::lround(*wanted))
+      return false;
+  }
+  return true;
+}
+
+VerificationResult GainVerification::run(const VerificationRequest& r) {
+  VerificationResult result;
+  result.design = designFigures(r.bandwidthHz, r.damping, r.integralRadPerS);
+  if (!m_link.isOpen()) return result;
+  const int m = r.motor;
+  const double ix08 = readLongIVariable(m_link, m * 100 + 8, 96);
+  const double ix30 = readLongIVariable(m_link, m * 100 + 30, 0);
+  const double ix11 = readLongIVariable(m_link, m * 100 + 11, 32000);
+  // The step's first output equals the excitation the motor already took; it stays inside the travel and
+  // well inside the fatal following error.
+  const double kp = ix30 * ix08 / 524288.0;  // [output units per count]
+  double size = kp > 0 ? std::max(r.excitation, 300 * r.coulomb) / kp : 500;
+  double largest = 0.45 * r.maxTravel;
+  if (ix11 > 0) largest = std::min(largest, 0.25 * ix11 / 16);
+  // At least a tenth of the travel (and 200 counts), so whole counts and dry friction do not blur the
+  // overshoot.
+  size = std::clamp(size, std::min(std::max(200.0, 0.1 * r.maxTravel), largest), std::max(largest, 1.0));
+  result.sizeCts = static_cast<int>(std::lround(size));
+  // Long enough to see the step end (with integral action, to see the integrator take it to the command).
+  const double hold = (r.integralRadPerS > 0 ? 6 : 3) * result.design.settlingTimeMs;
+  result.timeMs = static_cast<int>(std::lround(std::clamp(hold, 150.0, 3000.0)));
+
+  const int16_t savedI5 = readShortIVariable(m_link, 5, 10);
+  if (m_link.CheckAmpFault() || m_link.CheckLimits()) {
+    result.reason = "the amplifier fault or an end switch is active.";
+    return result;
+  }
+  m_link.driver().DoAPositionLoopStep(m_link.DeviceNumber(), m, result.sizeCts,
+                                      static_cast<int16_t>(result.timeMs), 0);
+  const bool finished = waitForStep(result.timeMs);
+  m_link.ClearTestPrograms();
+  m_link.SendCommand("M1014");
+  result.killed = std::trunc(m_link.replyValue()) == 1;
+  m_data.source(1).scaleFactor = static_cast<float>(1 / (32 * ix08));
+  m_data.source(2).scaleFactor = static_cast<float>(1 / (32 * ix08));
+  m_data.source(3).scaleFactor = 1.0f / 3276;
+  m_data.stepSize = result.sizeCts;
+  m_data.repetitions = 1;
+  const bool uploaded = commissioning::UploadGatheredData(m_data, m_reader, m_link.dialogs());
+  writeIVariable(m_link, 5, savedI5);
+
+  bool growing = false;
+  if (uploaded && m_data.sampleCount > 0) {
+    const auto count = static_cast<size_t>(m_data.sampleCount);
+    const auto& cmd = m_data.source(1).scaled;
+    const auto& act = m_data.source(2).scaled;
+    result.achieved = measureStep({cmd.begin(), cmd.begin() + long(count)},
+                                  {act.begin(), act.begin() + long(count)}, m_data.samplePeriodMs(), growing);
+  }
+  const double limit = result.design.overshootPercent + std::max(20.0, result.design.overshootPercent);
+  if (result.killed) {
+    result.reason = "the fatal following error (I" + std::to_string(m) + "11) killed the motor.";
+  } else if (!finished) {
+    result.reason = "the step did not finish in time.";
+  } else if (!uploaded || std::isnan(result.achieved.overshootPercent)) {
+    result.reason = "the step gave no usable response.";
+  } else if (growing) {
+    result.reason = "the oscillation grows.";
+  } else if (result.achieved.overshootPercent > limit) {
+    result.reason = "the overshoot of " + figure(result.achieved.overshootPercent, " %") +
+                    " is far above the " + figure(result.design.overshootPercent, " %") + " designed.";
+  }
+  if (!result.reason.empty()) {
+    result.verdict = Verdict::Unstable;
+    result.rolledBack = rollBack(r);
+    const std::string motor = std::to_string(m);
+    m_link.dialogs().ShowMessage(
+        "The loop with the new gains failed its check: " + result.reason + " The gains from before were " +
+            (result.rolledBack ? "written back" : "written back, but reading them back did not match") +
+            "; motor #" + motor + (result.killed ? " is killed." : " holds its position with them."),
+        texts::kFailure, link::style::kStop);
+    return result;
+  }
+  const bool overshootOk =
+      std::fabs(result.achieved.overshootPercent - result.design.overshootPercent) <= kOvershootPoints;
+  const bool peakOk = std::isnan(result.design.peakTimeMs) ||
+                      std::fabs(result.achieved.peakTimeMs - result.design.peakTimeMs) <=
+                          kPeakTimeShare * result.design.peakTimeMs;
+  result.verdict = overshootOk && peakOk ? Verdict::Met : Verdict::Off;
+  return result;
+}
+
+}  // namespace kelvane::tuning
