@@ -103,7 +103,9 @@ TEST_F(AutoTuningFailures, TimeOutAndNoData) {
     // Into the first identification run, after the probe.
     waiter.onEvents = [&] {
       if (sent || !probed) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(150));  // the excitation is over, the jog runs
+      // Once the tuning program is on its way back (state 4): the excitation and its record are over.
+      link.SendCommand("P1000");
+      if (link.replyValue() < 4) return;
       link.SendCommand(c.interference);
       sent = true;
     };
