@@ -1,5 +1,7 @@
 #include "physics/plant_file.h"
 
+#include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -13,13 +15,33 @@ namespace {
 using nlohmann::json;
 using Setter = std::function<void(PlantParams&, const json&, const std::string&)>;
 
+constexpr double kHighestResonanceHz = 2000;              // [Hz] about the servo rate; none above is seen
+constexpr std::size_t kLargestPlantFileBytes = 1u << 20;  // a plant file is a few kB
+
 [[noreturn]] void fail(const std::string& what) {
   throw PlantFileError("plant file: " + what);
 }
 
 double number(const json& v, const std::string& key) {
   if (!v.is_number()) fail(key + " must be a number");
-  return v.get<double>();
+  const double n = v.get<double>();
+  if (!std::isfinite(n)) fail(key + " must be a finite number");
+  return n;
+}
+
+std::string plain(double value) {
+  std::ostringstream out;
+  out << value;
+  return out.str();
+}
+
+// A value a motor can physically have: the servo loop and the physics are built for these (a resonance far
+// above the servo rate would need millions of physics steps a servo cycle and stall the controller's clock).
+double within(const json& v, const std::string& key, double low, double high, const char* unit) {
+  const double n = number(v, key);
+  if (n < low || n > high)
+    fail(key + " = " + plain(n) + " is outside " + plain(low) + " to " + plain(high) + unit);
+  return n;
 }
 
 double positive(const json& v, const std::string& key) {
@@ -88,20 +110,25 @@ const std::map<std::string, Setter>& setters() {
       {"velocity_gain_cts_per_s_per_output",
        [](PlantParams& p, const json& v, const std::string& k) { p.gain = positive(v, k); }},
       {"velocity_time_constant_s",
-       [](PlantParams& p, const json& v, const std::string& k) { p.velocityTimeConstantS = positive(v, k); }},
+       [](PlantParams& p, const json& v, const std::string& k) {
+         p.velocityTimeConstantS = within(v, k, 1e-4, 100, " s");
+       }},
       {"viscous_friction_per_s",
-       [](PlantParams& p, const json& v, const std::string& k) { p.viscousPerS = number(v, k); }},
+       [](PlantParams& p, const json& v, const std::string& k) { p.viscousPerS = within(v, k, 0, 10000, " 1/s"); }},
       {"coulomb_friction_output",
-       [](PlantParams& p, const json& v, const std::string& k) { p.coulombOutput = number(v, k); }},
+       [](PlantParams& p, const json& v, const std::string& k) { p.coulombOutput = within(v, k, 0, 32767, " output units"); }},
       {"max_speed_cts_per_s",
-       [](PlantParams& p, const json& v, const std::string& k) { p.maxSpeedCtsPerS = number(v, k); }},
+       [](PlantParams& p, const json& v, const std::string& k) { p.maxSpeedCtsPerS = within(v, k, 0, 1e9, " cts/s"); }},
       {"load_inertia_ratio",
-       [](PlantParams& p, const json& v, const std::string& k) { p.loadInertiaRatio = number(v, k); }},
-      {"resonance_hz", [](PlantParams& p, const json& v, const std::string& k) { p.resonanceHz = number(v, k); }},
+       [](PlantParams& p, const json& v, const std::string& k) { p.loadInertiaRatio = within(v, k, 0, 1000, ""); }},
+      {"resonance_hz",
+       [](PlantParams& p, const json& v, const std::string& k) {
+         p.resonanceHz = within(v, k, 0, kHighestResonanceHz, " Hz");
+       }},
       {"encoder_on_load",
        [](PlantParams& p, const json& v, const std::string& k) { p.encoderOnLoad = boolean(v, k); }},
       {"resonance_damping",
-       [](PlantParams& p, const json& v, const std::string& k) { p.resonanceDamping = number(v, k); }},
+       [](PlantParams& p, const json& v, const std::string& k) { p.resonanceDamping = within(v, k, 0, 10, ""); }},
       {"input_offset_output",
        [](PlantParams& p, const json& v, const std::string& k) { p.inputOffsetOutput = number(v, k); }},
       {"input_offset_b_output",
@@ -194,7 +221,7 @@ PlantSet parsePlantSet(const std::string& jsonText) {
   json doc;
   try {
     doc = json::parse(jsonText);
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {  // a syntax error, or a number no double holds (1e999)
     fail(std::string("not valid JSON: ") + e.what());
   }
   if (!doc.is_object()) fail("the document must be an object");
@@ -227,11 +254,20 @@ PlantSet parsePlantSet(const std::string& jsonText) {
 }
 
 PlantSet loadPlantFile(const std::string& path) {
-  std::ifstream in(path);
+  // Only a regular file is opened (a FIFO would block), and no more is read than a plant file can need.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) {
+    if (!std::filesystem::exists(path, error)) fail("cannot read " + path);
+    fail(path + " is not a regular file");
+  }
+  std::ifstream in(path, std::ios::binary);
   if (!in) fail("cannot read " + path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return parsePlantSet(text.str());
+  std::string text(kLargestPlantFileBytes + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  if (static_cast<std::size_t>(in.gcount()) > kLargestPlantFileBytes)
+    fail(path + " is larger than " + std::to_string(kLargestPlantFileBytes) + " bytes");
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  return parsePlantSet(text);
 }
 
 }  // namespace kelvane::sim

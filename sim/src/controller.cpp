@@ -1,5 +1,7 @@
 #include "kelvane/sim/controller.h"
 
+#include <stdexcept>
+
 #include "controller_impl.h"
 #include "factory.h"
 #include "saved_setup.h"
@@ -9,6 +11,10 @@ namespace kelvane::sim {
 Controller::Impl::Impl(ControllerConfig cfg) : config(std::move(cfg)) {
   // The plant file gives the motors their physics and may name the firmware date (throws when unusable).
   if (const std::string date = motion.loadPlants(config.plantFile); !date.empty()) config.firmwareDate = date;
+  if (!config.saveFile.empty()) {
+    if (const std::string problem = setupFileProblem(config.saveFile); !problem.empty())
+      throw std::runtime_error(problem);
+  }
   reset(false);
 }
 

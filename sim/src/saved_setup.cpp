@@ -45,9 +45,28 @@ std::filesystem::path resolveLinks(std::filesystem::path path) {
 
 }  // namespace
 
+std::string setupFileProblem(const std::string& path) {
+  namespace fs = std::filesystem;
+  const fs::path target = resolveLinks(path);
+  if (target.empty()) return "save file " + path + ": too many levels of symbolic links";
+  std::error_code ec;
+  const fs::file_status status = fs::status(target, ec);
+  if (status.type() == fs::file_type::not_found) return {};
+  if (status.type() != fs::file_type::regular) return "save file " + path + " is not a regular file";
+  if (fs::file_size(target, ec) > kLargestSetupFileBytes)
+    return "save file " + path + " is larger than a saved setup can be (" +
+           std::to_string(kLargestSetupFileBytes) + " bytes)";
+  return {};
+}
+
 bool writeSetupFile(const std::string& path, const std::vector<std::string>& lines) {
   const std::filesystem::path target = resolveLinks(path);
   if (target.empty()) return false;
+  // Renaming over a device or a FIFO would replace it with a regular file.
+  std::error_code ec;
+  const auto type = std::filesystem::status(target, ec).type();
+  if (type != std::filesystem::file_type::not_found && type != std::filesystem::file_type::regular)
+    return false;
   const std::filesystem::path temporary = target.string() + ".tmp";
   bool written = false;
   {
@@ -67,11 +86,18 @@ bool writeSetupFile(const std::string& path, const std::vector<std::string>& lin
 }
 
 std::optional<std::vector<std::string>> readSetupFile(const std::string& path) {
+  // Only a regular file is opened (a FIFO would block the controller), and no more is read than a saved setup
+  // can hold (/dev/full never ends).
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
   std::ifstream in(path);
   if (!in) return std::nullopt;
   std::vector<std::string> lines;
   std::string line;
+  std::size_t read = 0;
   while (std::getline(in, line)) {
+    read += line.size() + 1;
+    if (read > kLargestSetupFileBytes) return std::nullopt;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (!line.empty()) lines.push_back(line);
   }

@@ -2,10 +2,12 @@
 // (volatile memory such as the reset stamp, P-variables, running programs and motion).
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
 #include "controller_test_seam.h"
 #include "sim_test_support.h"
@@ -77,13 +79,39 @@ TEST_F(SaveAndReset, SaveIntoAnUnwritablePlaceReportsTheFailure) {
 // A SAVE that cannot put its file in place (here the save path is a folder) leaves no half-written file
 // beside it.
 TEST_F(SaveAndReset, AFailedSaveLeavesNoTemporaryFile) {
-  std::filesystem::create_directory(m_file);
   ControllerConfig config;
   config.saveFile = m_file.string();
   Controller c(config);
+  std::filesystem::create_directory(m_file);
   EXPECT_EQ(ask(c, "SAVE"), "ERR010");
   EXPECT_FALSE(std::filesystem::exists(m_file.string() + ".tmp"));
   std::filesystem::remove_all(m_file);
+}
+
+// A save path that is no regular file would block the controller (a FIFO), read without end (/dev/full) or be
+// replaced by SAVE (a device): refused when the controller starts, with the path named.
+TEST_F(SaveAndReset, ASaveFileThatIsNotARegularFileIsRefusedAtStart) {
+  namespace fs = std::filesystem;
+  const fs::path dir = m_file.string() + ".d";
+  fs::create_directories(dir);
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  fs::create_symlink("/dev/null", dir / "null-link");
+  fs::create_directory(dir / "folder");
+  std::ofstream(dir / "huge").close();
+  fs::resize_file(dir / "huge", 64u << 20);  // sparse: no disk is used
+  for (const fs::path& path :
+       {fs::path("/dev/full"), dir / "fifo", dir / "null-link", dir / "folder", dir / "huge"}) {
+    ControllerConfig config;
+    config.saveFile = path.string();
+    try {
+      Controller c(config);
+      ADD_FAILURE() << "accepted " << path;
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(path.string()), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_EQ(fs::status("/dev/null").type(), fs::file_type::character);
+  fs::remove_all(dir);
 }
 
 // A save path that is a symbolic link (also a relative one, and a chain) stays a link: the file it points to

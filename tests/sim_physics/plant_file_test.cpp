@@ -1,8 +1,14 @@
 #include "physics/plant_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace kelvane::sim {
 namespace {
@@ -51,6 +57,14 @@ TEST(PlantFile, MistakesAreRefusedWithTheirName) {
       {R"({"defaults": {"dac_address": "C002"}})", "$C002"},
       {R"({"defaults": {"linear": 1}})", "true or false"},
       {R"({"firmware_date": 5})", "firmware_date"},
+      // Values no motor can have: named with the range.
+      {R"({"motors": [{"motor": 1, "resonance_hz": 1e9}]})",
+       "motors[1].resonance_hz = 1e+09 is outside 0 to 2000 Hz"},
+      {R"({"defaults": {"resonance_hz": -5}})", "defaults.resonance_hz = -5 is outside"},
+      {R"({"defaults": {"viscous_friction_per_s": -10}})", "viscous_friction_per_s = -10 is outside"},
+      {R"({"defaults": {"load_inertia_ratio": 1e6}})", "load_inertia_ratio"},
+      {R"({"defaults": {"velocity_time_constant_s": 1e-9}})", "velocity_time_constant_s"},
+      {R"({"defaults": {"torque_gain_cts_per_s2_per_output": 1e999}})", "1e999"},
   };
   for (const auto& c : cases) {
     try {
@@ -64,6 +78,30 @@ TEST(PlantFile, MistakesAreRefusedWithTheirName) {
 
 TEST(PlantFile, MissingFileIsAnError) {
   EXPECT_THROW(loadPlantFile("/nonexistent/plant.json"), PlantFileError);
+}
+
+// A FIFO would block the controller's start for ever, /dev/full never ends: only a regular file of a plant
+// file's size is read.
+TEST(PlantFile, OnlyARegularFileOfAPlantFilesSizeIsRead) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("kelvane-plant-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  ASSERT_EQ(::mkfifo((dir / "fifo.json").c_str(), 0600), 0);
+  std::ofstream(dir / "huge.json").close();
+  fs::resize_file(dir / "huge.json", 8u << 20);  // sparse
+  for (const auto& [path, mentions] : std::vector<std::pair<std::string, std::string>>{
+           {(dir / "fifo.json").string(), "is not a regular file"},
+           {"/dev/full", "is not a regular file"},
+           {dir.string(), "is not a regular file"},
+           {(dir / "huge.json").string(), "is larger than"}}) {
+    try {
+      loadPlantFile(path);
+      ADD_FAILURE() << "accepted " << path;
+    } catch (const PlantFileError& e) {
+      EXPECT_NE(std::string(e.what()).find(mentions), std::string::npos) << path << ": " << e.what();
+    }
+  }
+  fs::remove_all(dir);
 }
 
 TEST(PlantFile, EveryExamplePlantLoads) {
