@@ -7,6 +7,7 @@
 
 #include "commissioning/commissioning_texts.h"
 #include "commissioning/offset_calibration.h"
+#include "commissioning/six_step.h"
 #include "link/command_text.h"
 #include "link/controller_link.h"
 
@@ -59,6 +60,11 @@ int CommutationSize::run(int motor, const CommutationSizeEntries& entries, int16
   if (!entriesAccepted(entries)) return 0;
   MotorCommutation& record = m_work.motors.at(static_cast<size_t>(motor));
   link::Dialogs& dialogs = m_link.dialogs();
+  // A six-step test that saw no encoder counts measured nothing to size the commutation by: Ix70 would be 0.
+  if (std::abs(analyseSixSteps(record.steps).sum) < 1) {
+    dialogs.ShowMessage(texts::kNoEncoderCounts, "Bad Encoder Data", link::style::kStop);
+    return 0;
+  }
 
   int32_t measured = 0;  // [cts] per commutation cycle
   for (int32_t step : record.steps) measured += std::abs(step);
@@ -145,6 +151,10 @@ int CommutationSize::confirm(int motor, const CommutationSizeEntries& entries, c
                             " has been be set to a value of 1 and " + ix71 + " has been set to" +
                             signedText(record.ix71) + ".",
                         "Success", link::style::kInformation);
+  } else if (record.poles / 2 < 1) {
+    // Ix70 = 0 would leave the motor without commutation cycles.
+    dialogs.ShowMessage(texts::kBadPoles, "Bad Number of Poles", link::style::kStop);
+    return -1;
   } else {
     record.ix70 = record.poles / 2;
     record.ix71 = record.countsPerRev;

@@ -57,6 +57,20 @@ TEST_F(CommutationSizeTest, EntriesAreCheckedBeforeAnything) {
   EXPECT_TRUE(driver.commands.empty());
 }
 
+// A six-step test that saw no encoder counts (or steps that cancel out) has measured nothing: Ix70 is never
+// written as 0 from it.
+TEST_F(CommutationSizeTest, ASixStepWithBadEncoderDataSizesNothing) {
+  for (const std::array<int32_t, 6>& steps :
+       {std::array<int32_t, 6>{0, 0, 0, 0, 0, 0}, std::array<int32_t, 6>{120, -120, 120, -120, 120, -120}}) {
+    work.motors[1].steps = steps;
+    work.motors[1].measured = true;
+    dialogs.answerMessage(1, "Bad Encoder Data");
+    EXPECT_EQ(check.run(1, rotary("4000"), page), 0);
+    dialogs.expectAllAnswered();
+  }
+  EXPECT_TRUE(driver.commands.empty());
+}
+
 TEST_F(CommutationSizeTest, DetectsEightPolesFrom4000CountsAndWritesIx70AndIx71) {
   dialogs
       .answerMessage(
