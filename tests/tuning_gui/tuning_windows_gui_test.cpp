@@ -101,6 +101,9 @@ TEST_F(TuningWindowsGui, AutoTuningDuringAndAfterARunThenResults) {
     tuning::GainColumn column;
     std::copy(gains.begin(), gains.end(), column.begin());
     results = std::make_unique<app::TuningResultsWindow>(link, column);
+    results->verificationRequest = [&](const tuning::GainColumn& before) {
+      return window.core().verificationRequest(before);
+    };
   };
   window.findChild<QPushButton*>("BeginButton")->click();
   QApplication::processEvents();
@@ -114,6 +117,13 @@ TEST_F(TuningWindowsGui, AutoTuningDuringAndAfterARunThenResults) {
   const auto now = results->findChildren<QLabel*>("NowGainLabel");
   const auto recommended = results->findChildren<QLabel*>("NewGainLabel");
   EXPECT_EQ(now[0]->text(), recommended[0]->text());
+  // The verification step ran at once: achieved beside design.
+  const QString verification = results->findChild<QLabel*>("VerificationLabel")->text();
+  EXPECT_TRUE(verification.contains("Overshoot")) << verification.toStdString();
+  EXPECT_TRUE(verification.contains("The loop meets its design.")) << verification.toStdString();
+  // The probe and the excitation chosen are in the window's progress.
+  const QString progress = window.findChild<QPlainTextEdit*>("ProgressText")->toPlainText();
+  EXPECT_TRUE(progress.contains("Excitation chosen")) << progress.toStdString();
   saveShot(results.get(), "auto_tuning_results");
   dialogs.expectAllAnswered();
 }
