@@ -81,6 +81,23 @@ VEXALINK_API int32_t DownloadAutoTuningPLC(int32_t device, int32_t motor, int32_
 VEXALINK_API int32_t DownloadGantryAutoTuningPLCP1(int32_t device, int32_t motor, int32_t secondMotor,
                                                    int32_t torqueMode, int32_t noJog);
 
+/* ---- Frequency response ---------------------------------------------------------------------------------
+ * A swept sine: a logarithmic chirp from startHz to endHz over periodCycles servo cycles, repeated `periods`
+ * times, in closed loop where the motor stands (a killed motor is enabled holding its position). closedLoop
+ * nonzero: added to the commanded position, amplitude [counts]; zero (the plant): added to the output through
+ * the output offset register, amplitude [output units] reached at cornerHz and above (rising with the square
+ * of the frequency below it; cornerHz 0: at every frequency). The run ends early, handing back what it
+ * changed in the same servo cycle, when the motor is killed, when it moves travelCounts away from where it
+ * stood, or when P996 is set to 999. Gathered every servo cycle (I19 = 1), in order: the excitation (commanded
+ * position [1/(32 x Ix08) counts] or output offset register [output units x 16]), actual position
+ * [1/(32 x Ix08) counts], output register (output units x 256). At the end P998 tells how it ended: 10 done,
+ * 20 killed, 30 travel exceeded, 40 stopped by the host; P996 = 123.
+ * 0 < startHz < endHz < half the servo rate, amplitude > 0 (plant: at most 32767), travelCounts > 0,
+ * periodCycles >= 64, periods >= 2, periodCycles x periods <= 600000. */
+VEXALINK_API int32_t DownloadFrequencyResponseTest(int32_t device, int32_t motor, int32_t closedLoop, float startHz,
+                                                   float endHz, float amplitude, float cornerHz,
+                                                   int32_t travelCounts, int32_t periodCycles, int32_t periods);
+
 /* ---- Gathered data -----------------------------------------------------------------------------------------
  * Uploads the controller's gather buffer. *sourceCount: in, the sources the caller expects; out, the sources
  * gathered. Returns the samples per source (also in *sampleCount), 0 when nothing was gathered, negative on a

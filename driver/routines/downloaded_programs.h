@@ -10,7 +10,7 @@
 
 namespace kelvane::driver {
 
-enum class GatherSource { CommandedPosition, ActualPosition, Velocity, Output };
+enum class GatherSource { CommandedPosition, ActualPosition, Velocity, Output, OutputOffset };
 
 // What the routines read from the controller before building a program.
 struct ControllerFacts {
@@ -71,11 +71,39 @@ struct AutoTuningPlc {
 };
 std::vector<std::string> autoTuningProgram(const AutoTuningPlc& plc, const ControllerFacts& facts);
 
+// A swept sine: a logarithmic chirp from startHz to endHz over periodCycles servo cycles, repeated `periods`
+// times (the first is the lead-in the caller leaves out), gathered every servo cycle. Closed loop: added to
+// the commanded position, amplitude [cts]; plant: added to the output through the offset register, rising with
+// the square of the frequency (the motor answers a force less the faster it alternates) up to the amplitude
+// [output units] at cornerHz.
+// The travel is watched every scan.
+struct FrequencyResponseTest {
+  int motor = 1;
+  bool closedLoop = false;
+  double startHz = 1;
+  double endHz = 250;
+  double amplitude = 0;  // closed loop [cts], plant [output units]
+  double cornerHz = 0;   // plant: the amplitude is full from here up; 0 = at every frequency
+  double travelCts = 0;  // the motor may move this far from where it stood, either way
+  std::int64_t periodCycles = 4096;
+  int periods = 4;
+  bool radians = false;  // I15 = 1: the controller's trigonometry is in radians
+};
+std::vector<std::string> frequencyResponseProgram(const FrequencyResponseTest& test,
+                                                  const ControllerFacts& facts);
+// P998 at the end of a frequency-response run.
+inline constexpr int kSweepFinished = 10;
+inline constexpr int kSweepKilled = 20;
+inline constexpr int kSweepTravelExceeded = 30;
+inline constexpr int kSweepCancelled = 40;
+
 // The motor's registers as M-variable definition texts.
 std::string outputOffsetRegister(int motor);  // output offset [output units], added to the open-loop output
 std::string velocityRegister(int motor);      // actual velocity [1/(32 Ix09) cts per servo cycle]
 std::string limitInput(int motor, bool positive);  // the end switch input as the motor sees it, 1 = active
 std::string ampEnabledFlag(int motor);             // 1 while the motor is enabled (not killed)
 std::string hexAddress(std::int32_t address);      // "$" + upper-case hex
+std::string commandedPositionRegister(int motor);  // [1/(32 Ix08) cts]
+std::string actualPositionRegister(int motor);     // [1/(32 Ix08) cts]
 
 }  // namespace kelvane::driver

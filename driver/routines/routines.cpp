@@ -115,4 +115,32 @@ int downloadAutoTuning(CommandPort& port, int motor, int secondMotor, bool torqu
                         *facts));
 }
 
+int startFrequencyResponse(CommandPort& port, const SweepArguments& a) {
+  constexpr double kMaxCycles = 600000;  // three sources of this many samples fit the gather buffer
+  const double periods = a.periods, cycles = a.periodCycles;
+  if (!validMotor(a.motor) || !(a.startHz > 0) || !(a.endHz > a.startHz) || !(a.amplitude > 0) ||
+      (!a.closedLoop && a.amplitude > 32767) || !(a.travelCts > 0) || !(a.cornerHz >= 0) ||
+      a.periodCycles < 64 || a.periods < 2 || periods * cycles > kMaxCycles)
+    return VEXA_ROUTINE_BAD_ARGUMENT;
+  PortSession session(port);
+  const auto facts = readFacts(session);
+  const auto i15 = session.number("I15");
+  if (!facts || !i15) return VEXA_ROUTINE_REFUSED;
+  // The sweep must stay below the servo rate's Nyquist frequency.
+  const double nyquistHz = 8388608.0 * 1000.0 / facts->i10 / 2;
+  if (a.endHz >= nyquistHz) return VEXA_ROUTINE_BAD_ARGUMENT;
+  FrequencyResponseTest test;
+  test.motor = a.motor;
+  test.closedLoop = a.closedLoop;
+  test.startHz = a.startHz;
+  test.endHz = a.endHz;
+  test.amplitude = a.amplitude;
+  test.cornerHz = a.cornerHz;
+  test.travelCts = a.travelCts;
+  test.periodCycles = a.periodCycles;
+  test.periods = a.periods;
+  test.radians = std::lround(*i15) == 1;
+  return download(port, session, frequencyResponseProgram(test, *facts));
+}
+
 }  // namespace kelvane::driver

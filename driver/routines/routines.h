@@ -23,4 +23,16 @@ int startSixStepTest(CommandPort& port, int motor, double magnitudePercent);
 int readSixStepResults(CommandPort& port, std::int32_t* steps);
 int downloadAutoTuning(CommandPort& port, int motor, int secondMotor, bool torqueMode, bool noJog);
 
+struct SweepArguments {
+  int motor = 1;
+  bool closedLoop = false;
+  double startHz = 0, endHz = 0;
+  double amplitude = 0;  // closed loop [cts], plant [output units]
+  double cornerHz = 0;   // plant: full amplitude from here up
+  double travelCts = 0;
+  std::int32_t periodCycles = 0;
+  std::int32_t periods = 0;
+};
+int startFrequencyResponse(CommandPort& port, const SweepArguments& sweep);
+
 }  // namespace kelvane::driver

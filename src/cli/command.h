@@ -82,6 +82,7 @@ ExitStatus runInvertDecode(CommandContext& context);
 ExitStatus runCurrentProtection(CommandContext& context);
 ExitStatus runApplyGains(CommandContext& context);
 ExitStatus runFilter(CommandContext& context);
+ExitStatus runFrequencyResponse(CommandContext& context);
 ExitStatus runHome(CommandContext& context);
 ExitStatus runBackup(CommandContext& context);
 

@@ -120,6 +120,15 @@ const std::vector<Command>& allCommands() {
        {"kind", "order", "cutoff", "resonance", "auto", "zero-frequency", "zero-damping", "pole-frequency",
         "pole-damping", "apply", "remove"},
        runFilter},
+      {"frequency-response",
+       "frequency response of the plant or the closed loop by a swept sine; resonances, bandwidth and peak "
+       "(--csv keeps frequency, magnitude, phase and coherence, --png draws the Bode plot)",
+       "--kind plant|closed-loop (plant) --start HZ (5) --end HZ (250) --travel CTS (2000) --excitation "
+       "PERCENT (20, plant: largest output) --sweeps N (4, averaged after a lead-in)",
+       true,
+       true,
+       {"kind", "start", "end", "travel", "excitation", "sweeps"},
+       runFrequencyResponse},
       {"home",
        "homing move at a speed, watched until \"Home Completed!\" or the time-out (then the motor is killed)",
        "--speed CTS/MS --direction +|- (+) --timeout SECONDS (60)",

@@ -344,6 +344,15 @@ int32_t FakeDriver::DownloadGantryAutoTuningPLCP1(int32_t device, int32_t motor,
   return routineResult;
 }
 
+int32_t FakeDriver::DownloadFrequencyResponseTest(int32_t device, int32_t motor, int32_t closedLoop, float startHz,
+                                                  float endHz, float amplitude, float cornerHz, int32_t travelCounts,
+                                                  int32_t periodCycles, int32_t periods) {
+  record("DownloadFrequencyResponseTest" + joined({device, motor, closedLoop}) + " " + std::to_string(startHz) +
+         " " + std::to_string(endHz) + " " + std::to_string(amplitude) + " " + std::to_string(cornerHz) +
+         joined({travelCounts, periodCycles, periods}));
+  return routineResult;
+}
+
 int32_t FakeDriver::VexaCollectGatherData(int32_t device, int32_t* sourceCount, int32_t* sampleCount) {
   record("VexaCollectGatherData " + std::to_string(device));
   if (dead) return -1;

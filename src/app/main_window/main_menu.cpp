@@ -36,6 +36,7 @@ MainMenu MainMenu::build(QMenuBar* bar) {
   mm.globalServoFrequency = item(mm.configure, "Global Servo Frequency Selection", "mnuServoFrequency");
   mm.autoTuning = item(mm.configure, "Auto Position Loop Tuning...", "mnuAutoTuning");
   mm.interactiveTuning = item(mm.configure, "Interactive Position Loop Tuning...", "mnuInteractiveTuning");
+  mm.frequencyResponse = item(mm.configure, "Frequency Response...", "mnuFrequencyResponse");
 
   mm.navigator = menu(bar, "&Navigator", "mnuNavigator");
   mm.startFromBeginning = item(mm.navigator, "Start from the beginning", "mnuStartOver");

@@ -25,6 +25,7 @@ struct MainMenu {
   QAction* globalServoFrequency = nullptr;
   QAction* autoTuning = nullptr;
   QAction* interactiveTuning = nullptr;
+  QAction* frequencyResponse = nullptr;
 
   QMenu* navigator = nullptr;
   QAction* startFromBeginning = nullptr;

@@ -6,6 +6,7 @@
 
 #include "app/plot/gathered_data_plots.h"
 #include "app/tuning/auto_tuning_window.h"
+#include "app/tuning/frequency_response_window.h"
 #include "app/tuning/interactive_tuning_window.h"
 #include "app/tuning/tuning_results_window.h"
 
@@ -26,6 +27,7 @@ void TuningWindows::attach() {
   };
   bindAction("mnuAutoTuning", &TuningWindows::showAutoTuning);
   bindAction("mnuInteractiveTuning", &TuningWindows::showInteractiveTuning);
+  bindAction("mnuFrequencyResponse", &TuningWindows::showFrequencyResponse);
   auto bindButton = [this](const char* name, void (TuningWindows::*show)()) {
     auto* button = m_window->findChild<QPushButton*>(QString::fromLatin1(name));
     if (button == nullptr) return;
@@ -64,6 +66,11 @@ void TuningWindows::showAutoTuning() {
     };
     results.run();
   };
+  window.run();
+}
+
+void TuningWindows::showFrequencyResponse() {
+  FrequencyResponseWindow window(m_link, m_window);
   window.run();
 }
 

@@ -22,7 +22,7 @@ class TuningWindows : public QObject {
   TuningWindows(link::ControllerLink& link, QWidget* window);
   ~TuningWindows() override;
 
-  // Binds the main menu's tuning entries ("mnuAutoTuning", "mnuInteractiveTuning") and the position loop
+  // Binds the main menu's tuning entries ("mnuAutoTuning", "mnuInteractiveTuning", "mnuFrequencyResponse") and the position loop
   // tuning page's buttons ("InteractiveTuningButton", "AutoTuningButton") found in the window, and enables
   // them.
   void attach();
@@ -30,6 +30,8 @@ class TuningWindows : public QObject {
   void showInteractiveTuning();
   // "Auto Position Loop Tuning..." and the wizard's Auto-Tuning button.
   void showAutoTuning();
+  // "Frequency Response...": the plant or closed loop of the current motor by a swept sine.
+  void showFrequencyResponse();
   GatheredDataPlots& plots();
 
  private:
