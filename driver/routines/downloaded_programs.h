@@ -73,10 +73,9 @@ std::vector<std::string> autoTuningProgram(const AutoTuningPlc& plc, const Contr
 
 // A swept sine: a logarithmic chirp from startHz to endHz over periodCycles servo cycles, repeated `periods`
 // times (the first is the lead-in the caller leaves out), gathered every servo cycle. Closed loop: added to
-// the commanded position, amplitude [cts]; plant: added to the output through the offset register, rising with
-// the square of the frequency (the motor answers a force less the faster it alternates) up to the amplitude
-// [output units] at cornerHz.
-// The travel is watched every scan.
+// the commanded position, amplitude [cts]; plant: added to the output through the offset register, rising
+// with the square of the frequency (the motor answers a force less the faster it alternates) up to the
+// amplitude [output units] at cornerHz. The travel is watched every scan.
 struct FrequencyResponseTest {
   int motor = 1;
   bool closedLoop = false;

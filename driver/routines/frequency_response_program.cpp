@@ -1,5 +1,5 @@
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 #include <string>
 
@@ -18,9 +18,10 @@ std::string num(double v) {
 }  // namespace
 
 // States: 0 before the first scan (the start is taken), 1 exciting. Every scan of state 1 ends the run when
-// the host asked (P996 = 999), the motor was killed, it left the travel, or the last period is over, and hands
-// back what the excitation changed (the command or the offset register) in the same scan.
-std::vector<std::string> frequencyResponseProgram(const FrequencyResponseTest& t, const ControllerFacts& facts) {
+// the host asked (P996 = 999), the motor was killed, it left the travel, or the last period is over, and
+// hands back what the excitation changed (the command or the offset register) in the same scan.
+std::vector<std::string> frequencyResponseProgram(const FrequencyResponseTest& t,
+                                                  const ControllerFacts& facts) {
   const int m = t.motor;
   const std::string ix08 = "I" + std::to_string(m) + "08";
   const double servoS = facts.i10 / 8388608.0 / 1000.0;
@@ -77,7 +78,7 @@ std::vector<std::string> frequencyResponseProgram(const FrequencyResponseTest& t
   if (t.closedLoop) {
     plc.add("M1005=P1004+P1014*P1008");
   } else if (shaping > 0) {
-    plc.add("P1016=P1015*P1017");  // f / corner
+    plc.add("P1016=P1015*P1017");        // f / corner
     plc.add("P1016=P1014*P1016*P1016");  // amplitude x (f / corner)^2, at most the full amplitude
     plc.add("IF (P1016>P1014)");
     plc.add("P1016=P1014");

@@ -1,5 +1,6 @@
 #pragma once
-// Building the text of a PLC program line by line, with the small pieces every downloaded test program shares.
+// Building the text of a PLC program line by line, with the small pieces every downloaded test program
+// shares.
 
 #include <cstdint>
 #include <string>

@@ -99,9 +99,9 @@ int32_t DownloadGantryAutoTuningPLCP1(int32_t device, int32_t motor, int32_t sec
   });
 }
 
-int32_t DownloadFrequencyResponseTest(int32_t device, int32_t motor, int32_t closedLoop, float startHz, float endHz,
-                                      float amplitude, float cornerHz, int32_t travelCounts, int32_t periodCycles,
-                                      int32_t periods) {
+int32_t DownloadFrequencyResponseTest(int32_t device, int32_t motor, int32_t closedLoop, float startHz,
+                                      float endHz, float amplitude, float cornerHz, int32_t travelCounts,
+                                      int32_t periodCycles, int32_t periods) {
   return withPort(device, [&](CommandPort& port) {
     return kelvane::driver::startFrequencyResponse(
         port, {motor, closedLoop != 0, startHz, endHz, amplitude, cornerHz, static_cast<double>(travelCounts),

@@ -54,8 +54,9 @@ bool readSettings(CommandContext& context, tuning::SweepSettings& s) {
     double* value;
   };
   double periods = s.measuredPeriods;
-  for (const Number& n : {Number{"start", &s.startHz}, Number{"end", &s.endHz}, Number{"travel", &s.travelCts},
-                          Number{"excitation", &s.outputPercent}, Number{"sweeps", &periods}}) {
+  for (const Number& n :
+       {Number{"start", &s.startHz}, Number{"end", &s.endHz}, Number{"travel", &s.travelCts},
+        Number{"excitation", &s.outputPercent}, Number{"sweeps", &periods}}) {
     const auto value = numberSetting(context.options, n.name, context.error);
     if (!context.error.empty()) return false;
     if (value) *n.value = *value;
@@ -93,8 +94,7 @@ ExitStatus runFrequencyResponse(CommandContext& context) {
   context.results["outcome"] = codeName(outcome.code);
   context.results["attempts"] = outcome.attempts;
   context.results["amplitude"] = outcome.amplitude;
-  context.results["amplitude_unit"] =
-      settings.kind == tuning::MeasuredKind::Plant ? "output units" : "cts";
+  context.results["amplitude_unit"] = settings.kind == tuning::MeasuredKind::Plant ? "output units" : "cts";
   if (outcome.code != tuning::SweepCode::Completed) {
     context.error = "the frequency response measurement ended: " + outcome.message;
     switch (outcome.code) {

@@ -52,9 +52,10 @@ BodeModel buildBodeModel(const SweepOutcome& outcome, MeasuredKind kind, int mot
 
   const LoopOverlay overlay = loopOverlay(r, kind, outcome.loop);
   if (outcome.loop.hasFilter()) m.overlays.push_back(curveOf("Filter (Ix36-Ix39)", overlay.filter));
-  m.overlays.push_back(curveOf(outcome.loop.hasFilter() ? "Closed loop with filter" : "Closed loop",
-                               overlay.withFilter));
-  if (outcome.loop.hasFilter()) m.overlays.push_back(curveOf("Closed loop without filter", overlay.withoutFilter));
+  m.overlays.push_back(
+      curveOf(outcome.loop.hasFilter() ? "Closed loop with filter" : "Closed loop", overlay.withFilter));
+  if (outcome.loop.hasFilter())
+    m.overlays.push_back(curveOf("Closed loop without filter", overlay.withoutFilter));
 
   const double lo = r.frequencyHz.front(), hi = r.frequencyHz.back();
   const ResponseFeatures features = findFeatures(r, lo, hi, kMinProminenceDb, kMinCoherence);
@@ -77,8 +78,8 @@ bool saveBodeCsv(const std::string& path, const BodeModel& model) {
   out << "frequency [Hz],magnitude [" << model.magnitudeUnit << "],phase [deg],coherence [0..1]\n";
   for (std::size_t i = 0; i < model.frequencyHz.size(); ++i) {
     char line[128];
-    std::snprintf(line, sizeof line, "%.4f,%.4f,%.3f,%.4f\n", model.frequencyHz[i], model.measured.magnitudeDb[i],
-                  model.measured.phaseDeg[i], model.coherence[i]);
+    std::snprintf(line, sizeof line, "%.4f,%.4f,%.3f,%.4f\n", model.frequencyHz[i],
+                  model.measured.magnitudeDb[i], model.measured.phaseDeg[i], model.coherence[i]);
     out << line;
   }
   out.flush();

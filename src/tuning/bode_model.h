@@ -24,22 +24,22 @@ struct BodeMarker {
 };
 
 struct BodeModel {
-  std::string title;                 // "Motor #1 plant (output -> position)"
-  std::string magnitudeUnit;         // "dB re 1 cts/output unit" or "dB re 1 cts/cts"
-  std::vector<double> frequencyHz;   // [Hz]
-  BodeCurve measured;                // what was measured
-  std::vector<double> coherence;     // 0..1
-  std::vector<BodeCurve> overlays;   // the filter, the closed loop with and without it
+  std::string title;                       // "Motor #1 plant (output -> position)"
+  std::string magnitudeUnit;               // "dB re 1 cts/output unit" or "dB re 1 cts/cts"
+  std::vector<double> frequencyHz;         // [Hz]
+  BodeCurve measured;                      // what was measured
+  std::vector<double> coherence;           // 0..1
+  std::vector<BodeCurve> overlays;         // the filter, the closed loop with and without it
   std::vector<BodeMarker> resonances;      // marked peaks, most prominent first
   std::vector<BodeMarker> antiResonances;  // marked dips
-  std::string readout;  // "Closed loop: -3 dB bandwidth 14.2 Hz, peak 3.1 dB at 20.5 Hz"
+  std::string readout;                     // "Closed loop: -3 dB bandwidth 14.2 Hz, peak 3.1 dB at 20.5 Hz"
 };
 
 // Builds the view of a completed measurement of `motor`.
 BodeModel buildBodeModel(const SweepOutcome& outcome, MeasuredKind kind, int motor);
 
-// "frequency [Hz],magnitude [<magnitudeUnit>],phase [deg],coherence [0..1]", one line per frequency. False when the
-// file cannot be written.
+// "frequency [Hz],magnitude [<magnitudeUnit>],phase [deg],coherence [0..1]", one line per frequency. False
+// when the file cannot be written.
 bool saveBodeCsv(const std::string& path, const BodeModel& model);
 
 // The notch window's resonance field for a marked peak: whole hertz.

@@ -1,7 +1,6 @@
 #include "tuning/frequency_response_run.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "link/command_text.h"
 #include "link/controller_link.h"
 #include "link/dialogs.h"
+#include "link/motor_run.h"
 #include "tuning/tuning_common.h"
 #include "tuning/tuning_texts.h"
 
@@ -37,33 +37,6 @@ std::string hexOf(int value) {
   return b;
 }
 
-// Settings the run changes on the controller, read at the start and written back at the end, however it
-// ends: the PLC enable bits and the gather set-up.
-class ChangedSettings {
- public:
-  explicit ChangedSettings(link::ControllerLink& link) : m_link(link) {
-    for (int number : kNumbers) {
-      m_link.SendCommand(link::IVariableName(number));
-      m_values.push_back(m_link.replyLine());
-    }
-  }
-  ~ChangedSettings() {
-    std::string line;
-    for (std::size_t k = 0; k < kNumbers.size(); ++k) {
-      if (m_values[k].empty()) continue;
-      line += link::IVariableName(kNumbers[k]) + "=" + m_values[k] + " ";
-    }
-    if (!line.empty()) m_link.SendCommand(line);
-  }
-  ChangedSettings(const ChangedSettings&) = delete;
-  ChangedSettings& operator=(const ChangedSettings&) = delete;
-
- private:
-  static constexpr std::array<int, 6> kNumbers = {5, 19, 20, 21, 22, 23};
-  link::ControllerLink& m_link;
-  std::vector<std::string> m_values;
-};
-
 }  // namespace
 
 SweepPlan planSweep(const SweepSettings& s, int servoInterruptTime) {
@@ -89,9 +62,10 @@ std::optional<SweepSettings> settingsFromFields(const SweepFields& fields, int m
     double& value;
     const char* name;
   };
-  for (const Field& f : {Field{fields.startHz, s.startHz, "start frequency"}, Field{fields.endHz, s.endHz, "end frequency"},
-                         Field{fields.travelCts, s.travelCts, "travel"},
-                         Field{fields.outputPercent, s.outputPercent, "excitation"}}) {
+  for (const Field& f :
+       {Field{fields.startHz, s.startHz, "start frequency"}, Field{fields.endHz, s.endHz, "end frequency"},
+        Field{fields.travelCts, s.travelCts, "travel"},
+        Field{fields.outputPercent, s.outputPercent, "excitation"}}) {
     const auto v = parseNumber(f.text);
     if (!v) {
       problem = std::string("The ") + f.name + " is not a number.";
@@ -195,9 +169,20 @@ SweepOutcome FrequencyResponseRun::run(const SweepSettings& s) {
     out.message = "An end switch, the amplifier fault or a following-error kill stops the test.";
     return out;
   }
-  ChangedSettings changed(m_link);
-  out = measure(s, plan);
-  m_link.ClearTestPrograms();
+  // What the run changes goes back however it ends: the PLC enable bits and the gather set-up (the program
+  // hands back the command or the offset register itself), and the test programs are emptied.
+  link::MotorRun owned(m_link);
+  owned.usesTestPrograms();
+  for (const char* variable : {"I5", "I19", "I20", "I21", "I22", "I23"}) {
+    if (!owned.keep(variable)) {
+      owned.finish();
+      out.code = SweepCode::NoDevice;
+      out.message = "The controller did not answer.";
+      return out;
+    }
+  }
+  out = measure(s, plan, owned);
+  owned.finish();
   return out;
 }
 
@@ -227,7 +212,8 @@ double FrequencyResponseRun::allowedTravel(const SweepSettings& s) {
   return fatal > 0 ? std::max(1.0, std::min(s.travelCts, fatal / 2)) : s.travelCts;
 }
 
-SweepOutcome FrequencyResponseRun::measure(const SweepSettings& s, const SweepPlan& plan) {
+SweepOutcome FrequencyResponseRun::measure(const SweepSettings& s, const SweepPlan& plan,
+                                           link::MotorRun& owned) {
   SweepOutcome out;
   out.loop = readLoopSettings(m_link, s.motor);
   out.sampleRateHz = plan.servoRateHz;
@@ -235,7 +221,13 @@ SweepOutcome FrequencyResponseRun::measure(const SweepSettings& s, const SweepPl
   double amplitude = closed ? allowedTravel(s) / 2 : std::round(kFullOutput * s.outputPercent / 100.0);
   for (out.attempts = 1; out.attempts <= kMaxAttempts; ++out.attempts) {
     out.amplitude = amplitude;
-    switch (sweepOnce(s, plan, amplitude)) {
+    // After a kill (the kill button, Ctrl+K) nothing starts again.
+    if (!owned.mayMove()) {
+      out.code = SweepCode::Killed;
+      out.message = texts::kMotorKilled;
+      return out;
+    }
+    switch (sweepOnce(s, plan, amplitude, owned)) {
       case Ending::Finished:
         out.code = upload(s, plan, out) ? SweepCode::Completed : SweepCode::NoData;
         if (out.code == SweepCode::NoData) out.message = texts::kNoGatheredData;
@@ -265,7 +257,7 @@ SweepOutcome FrequencyResponseRun::measure(const SweepSettings& s, const SweepPl
 }
 
 FrequencyResponseRun::Ending FrequencyResponseRun::sweepOnce(const SweepSettings& s, const SweepPlan& plan,
-                                                              double amplitude) {
+                                                             double amplitude, link::MotorRun& owned) {
   const bool closed = s.kind == MeasuredKind::ClosedLoop;
   const double travel = allowedTravel(s);
   // The plant's excitation is full over the top two octaves and falls with the square of the frequency below
@@ -282,8 +274,7 @@ FrequencyResponseRun::Ending FrequencyResponseRun::sweepOnce(const SweepSettings
   const Ending ending = waitForEnd(plan);
   if (ending == Ending::TimedOut) {
     // The program did not answer: stop the motor here and hand back what the program holds.
-    const std::string m = std::to_string(s.motor);
-    m_link.SendCommand("#" + m + "K");
+    owned.killsOnExit(s.motor);
     m_link.SendCommand("DIS PLC 31");
     m_link.SendCommand(closed ? "M1005=P1004" : "M1001=P1006");
   }

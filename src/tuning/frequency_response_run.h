@@ -12,7 +12,8 @@
 
 namespace kelvane::link {
 class ControllerLink;
-}
+class MotorRun;
+}  // namespace kelvane::link
 namespace kelvane::commissioning {
 class GatherReader;
 }
@@ -24,7 +25,7 @@ struct SweepSettings {
   MeasuredKind kind = MeasuredKind::Plant;
   double startHz = 5;
   double endHz = 250;
-  double travelCts = 2000;  // the motor may move this far either way from where it stands
+  double travelCts = 2000;    // the motor may move this far either way from where it stands
   double outputPercent = 20;  // plant: largest excitation [% of full output]
   int measuredPeriods = 4;    // sweeps averaged after the lead-in
 };
@@ -93,10 +94,10 @@ class FrequencyResponseRun {
 
  private:
   enum class Ending { Finished, Killed, TravelExceeded, Stopped, TimedOut };
-  SweepOutcome measure(const SweepSettings& s, const SweepPlan& plan);
+  SweepOutcome measure(const SweepSettings& s, const SweepPlan& plan, link::MotorRun& owned);
   bool checksPass(int motor);
   double allowedTravel(const SweepSettings& s);
-  Ending sweepOnce(const SweepSettings& s, const SweepPlan& plan, double amplitude);
+  Ending sweepOnce(const SweepSettings& s, const SweepPlan& plan, double amplitude, link::MotorRun& owned);
   Ending waitForEnd(const SweepPlan& plan);
   bool upload(const SweepSettings& s, const SweepPlan& plan, SweepOutcome& out);
 

@@ -56,7 +56,8 @@ std::complex<double> closedLoopFromPlant(std::complex<double> plant, const LoopS
   return pf * commandPath(c) / (1.0 + pf * positionPath(c));
 }
 
-std::complex<double> plantFromClosedLoop(std::complex<double> closedLoop, const LoopSettings& loop, double hz) {
+std::complex<double> plantFromClosedLoop(std::complex<double> closedLoop, const LoopSettings& loop,
+                                         double hz) {
   const ControllerPaths c = controllerPaths(loop, hz);
   const std::complex<double> f = filterResponse(loop, hz);
   const std::complex<double> d = f * (commandPath(c) - closedLoop * positionPath(c));
@@ -102,7 +103,8 @@ Trend trendOf(const FrequencyResponse& r, double loHz, double hiHz, double minCo
   mx /= n;
   my /= n;
   double sxy = 0, sxx = 0;
-  for (std::size_t i = 0; i < x.size(); ++i) sxy += (x[i] - mx) * (y[i] - my), sxx += (x[i] - mx) * (x[i] - mx);
+  for (std::size_t i = 0; i < x.size(); ++i)
+    sxy += (x[i] - mx) * (y[i] - my), sxx += (x[i] - mx) * (x[i] - mx);
   const double slope = sxx > 0 ? sxy / sxx : 0;
   t.slopeDbPerDecade = slope;
   for (std::size_t i = 0; i < x.size(); ++i) t.residual.push_back(y[i] - my - slope * (x[i] - mx));
@@ -160,8 +162,8 @@ ModeFit fitMode(const FrequencyResponse& r, double centreHz, int compensation, d
     std::complex<double> g = r.response[i] * std::pow(integrator, compensation);
     // A held output through a double integrator adds a zero at z = -1: take it out with the poles.
     if (sampled && compensation == 2) g /= 1.0 + v;
-    // Unknowns a, b, c, d, e: a v^2 + b v + c - g d v - g e v^2 = g (sampled: the denominator 1 + d v + e v^2)
-    // or a v^2 + b v + c - g d v - g e = g v^2 (continuous: v^2 + d v + e).
+    // Unknowns a, b, c, d, e: a v^2 + b v + c - g d v - g e v^2 = g (sampled: the denominator 1 + d v + e
+    // v^2) or a v^2 + b v + c - g d v - g e = g v^2 (continuous: v^2 + d v + e).
     const std::complex<double> row[kUnknowns] = {v * v, v, 1.0, -g * v, sampled ? -g * v * v : -g};
     const std::complex<double> rhs = sampled ? g : g * v * v;
     const double scale = 1.0 / std::max(std::abs(g), 1e-300);  // each bin counts alike whatever its size
@@ -231,7 +233,9 @@ std::vector<ResponseFeature> extremes(const FrequencyResponse& r, const Trend& t
     if (t.index[k - 1] + 1 != i || t.index[k + 1] != i + 1) continue;
     // Between the bins on the response less its rigid-body slope (whole powers of the frequency).
     const int compensation = std::clamp(static_cast<int>(std::lround(-t.slopeDbPerDecade / 20)), 0, 2);
-    auto level = [&](std::size_t j) { return r.magnitudeDb(j) + 20.0 * compensation * std::log10(r.frequencyHz[j]); };
+    auto level = [&](std::size_t j) {
+      return r.magnitudeDb(j) + 20.0 * compensation * std::log10(r.frequencyHz[j]);
+    };
     // The trend's slope is not the rigid body's, so the extreme of the level may lie a few bins away.
     std::size_t top = i;
     for (std::size_t j = i; j > 1 && r.frequencyHz[j - 1] > 0.9 * f; --j)
@@ -247,8 +251,9 @@ std::vector<ResponseFeature> extremes(const FrequencyResponse& r, const Trend& t
     if (sign > 0 && fit.ok && std::abs(fit.poleHz - f) < 0.15 * f) hz = fit.poleHz;
     found.push_back({hz, r.magnitudeDb(i), prominence});
   }
-  std::sort(found.begin(), found.end(),
-            [](const ResponseFeature& a, const ResponseFeature& b) { return a.prominenceDb > b.prominenceDb; });
+  std::sort(found.begin(), found.end(), [](const ResponseFeature& a, const ResponseFeature& b) {
+    return a.prominenceDb > b.prominenceDb;
+  });
   return found;
 }
 
@@ -257,7 +262,8 @@ std::vector<ResponseFeature> extremes(const FrequencyResponse& r, const Trend& t
 ResponseFeatures findFeatures(const FrequencyResponse& r, double loHz, double hiHz, double minProminenceDb,
                               double minCoherence) {
   const Trend t = trendOf(r, loHz, hiHz, minCoherence);
-  return {extremes(r, t, 1, minProminenceDb, minCoherence), extremes(r, t, -1, minProminenceDb, minCoherence)};
+  return {extremes(r, t, 1, minProminenceDb, minCoherence),
+          extremes(r, t, -1, minProminenceDb, minCoherence)};
 }
 
 ClosedLoopFigures closedLoopFigures(const std::vector<double>& frequencyHz,

@@ -38,7 +38,8 @@ ControllerPaths controllerPaths(const LoopSettings& loop, double hz);
 std::complex<double> closedLoopFromPlant(std::complex<double> plant, const LoopSettings& loop, double hz,
                                          bool withFilter);
 // The plant behind a measured closed loop T (taken with the filter the settings hold).
-std::complex<double> plantFromClosedLoop(std::complex<double> closedLoop, const LoopSettings& loop, double hz);
+std::complex<double> plantFromClosedLoop(std::complex<double> closedLoop, const LoopSettings& loop,
+                                         double hz);
 
 // Responses over the measured frequencies: the filter alone, and the closed loop the gains give with and
 // without it.
@@ -62,8 +63,8 @@ struct ResponseFeatures {
 // Peaks and dips that stand out from the response's trend (the slope of log magnitude over log frequency
 // fitted over the band) by at least minProminenceDb, where the coherence is at least minCoherence, between
 // loHz and hiHz. Frequencies are interpolated between bins.
-ResponseFeatures findFeatures(const FrequencyResponse& r, double loHz, double hiHz, double minProminenceDb = 6,
-                              double minCoherence = 0.5);
+ResponseFeatures findFeatures(const FrequencyResponse& r, double loHz, double hiHz,
+                              double minProminenceDb = 6, double minCoherence = 0.5);
 
 struct ClosedLoopFigures {
   std::optional<double> bandwidthHz;  // first fall to -3 dB below the low-frequency level

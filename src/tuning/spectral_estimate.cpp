@@ -134,7 +134,8 @@ std::vector<double> windowCoefficients(SpectralWindow window, std::size_t length
   std::vector<double> w(length, 1.0);
   if (window == SpectralWindow::Hann) {
     for (std::size_t i = 0; i < length; ++i)
-      w[i] = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(length));
+      w[i] =
+          0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(length));
   }
   return w;
 }

@@ -41,9 +41,9 @@ struct FrequencyResponse {
 FrequencyResponse estimateResponse(std::span<const double> input, std::span<const double> output,
                                    double sampleRateHz, const WelchSettings& settings);
 
-// The same through a reference r that drives a loop: H = S_ry / S_rx, which leaves out whatever the loop feeds
-// back into x from y (noise, quantisation) since that is not correlated with r. Coherence: the product of the
-// coherences r -> x and r -> y. With x = r it is estimateResponse(r, y).
+// The same through a reference r that drives a loop: H = S_ry / S_rx, which leaves out whatever the loop
+// feeds back into x from y (noise, quantisation) since that is not correlated with r. Coherence: the product
+// of the coherences r -> x and r -> y. With x = r it is estimateResponse(r, y).
 FrequencyResponse estimateResponseThrough(std::span<const double> reference, std::span<const double> input,
                                           std::span<const double> output, double sampleRateHz,
                                           const WelchSettings& settings);

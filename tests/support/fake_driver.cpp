@@ -344,12 +344,13 @@ int32_t FakeDriver::DownloadGantryAutoTuningPLCP1(int32_t device, int32_t motor,
   return routineResult;
 }
 
-int32_t FakeDriver::DownloadFrequencyResponseTest(int32_t device, int32_t motor, int32_t closedLoop, float startHz,
-                                                  float endHz, float amplitude, float cornerHz, int32_t travelCounts,
-                                                  int32_t periodCycles, int32_t periods) {
-  record("DownloadFrequencyResponseTest" + joined({device, motor, closedLoop}) + " " + std::to_string(startHz) +
-         " " + std::to_string(endHz) + " " + std::to_string(amplitude) + " " + std::to_string(cornerHz) +
-         joined({travelCounts, periodCycles, periods}));
+int32_t FakeDriver::DownloadFrequencyResponseTest(int32_t device, int32_t motor, int32_t closedLoop,
+                                                  float startHz, float endHz, float amplitude, float cornerHz,
+                                                  int32_t travelCounts, int32_t periodCycles,
+                                                  int32_t periods) {
+  record("DownloadFrequencyResponseTest" + joined({device, motor, closedLoop}) + " " +
+         std::to_string(startHz) + " " + std::to_string(endHz) + " " + std::to_string(amplitude) + " " +
+         std::to_string(cornerHz) + joined({travelCounts, periodCycles, periods}));
   return routineResult;
 }
 

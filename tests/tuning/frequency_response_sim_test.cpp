@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstdio>
 #include <numbers>
 
 #include "sim_driver_fixture.h"
@@ -42,7 +43,8 @@ class FrequencyResponseOnSimulator : public SimDriverTest {
   tuning::FrequencyResponseRun run{link, reader};
 
   // A measurement on the open device with the window's settings.
-  tuning::SweepOutcome measure(int motor, MeasuredKind kind, double startHz, double endHz, double travel = 4000) {
+  tuning::SweepOutcome measure(int motor, MeasuredKind kind, double startHz, double endHz,
+                               double travel = 4000) {
     tuning::SweepSettings s;
     s.motor = motor;
     s.kind = kind;
@@ -85,9 +87,9 @@ TEST_F(FrequencyResponseOnSimulator, KillAndStopEndTheRunAndPutBackWhatItChanged
   for (const bool kill : {false, true}) {
     int polls = 0;
     waiter.onEvents = [&] {
-      if (++polls != 1) return;
+      if (++polls != 3) return;  // while the sweep runs
       if (kill) {
-        link.SendCommand("#1K");  // the window's kill button
+        link.KillMotor(1);  // the window's kill button
       } else {
         run.requestStop();
       }
@@ -99,7 +101,10 @@ TEST_F(FrequencyResponseOnSimulator, KillAndStopEndTheRunAndPutBackWhatItChanged
     EXPECT_EQ(query("M1001"), 0);  // the offset register
     EXPECT_EQ(query("I5"), 3);
     EXPECT_EQ(query("I19"), 7);
-    EXPECT_EQ(query("M114"), kill ? 0 : 1);  // amplifier enabled: a killed motor stays killed
+    EXPECT_EQ(query("P998"), kill ? 20 : 40);  // the program saw the kill, or the stop
+    // Amplifier enabled: a killed motor stays killed.
+    for (int k = 0; k < 100 && query("M114") != (kill ? 0 : 1); ++k) waiter.sleepMs(10);
+    EXPECT_EQ(query("M114"), kill ? 0 : 1);
   }
   // Nothing runs on after the run: PLC 31 was emptied.
   link.SendCommand("LIST PLC 31");
@@ -137,7 +142,8 @@ struct TwoMassCase {
   double kp;               // Ix30 of the loop the plant is measured in (the factory 2000 rings on some)
 };
 
-class TwoMassPlants : public FrequencyResponseOnSimulator, public ::testing::WithParamInterface<TwoMassCase> {};
+class TwoMassPlants : public FrequencyResponseOnSimulator,
+                      public ::testing::WithParamInterface<TwoMassCase> {};
 
 TEST_P(TwoMassPlants, ResonanceAndAntiResonanceAreMarkedWhereThePhysicsHasThem) {
   const TwoMassCase c = GetParam();
@@ -161,7 +167,8 @@ TEST_P(TwoMassPlants, ResonanceAndAntiResonanceAreMarkedWhereThePhysicsHasThem) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Plants, TwoMassPlants,
-                         ::testing::Values(TwoMassCase{2, 90, 0, 2000}, TwoMassCase{3, 50, 50 / std::sqrt(3.0), 2000},
+                         ::testing::Values(TwoMassCase{2, 90, 0, 2000},
+                                           TwoMassCase{3, 50, 50 / std::sqrt(3.0), 2000},
                                            TwoMassCase{4, 300, 300 / std::sqrt(2.0), 2000},
                                            TwoMassCase{5, 150, 0, 500}));
 
@@ -203,6 +210,7 @@ TEST_F(FrequencyResponseOnSimulator, NotchOnTheMarkedPeakRemovesItAsItsOwnRespon
   notch.notch().resonance = tuning::notchResonanceText(peakHz);
   notch.notch().automatic = true;
   ASSERT_TRUE(notch.design(true));
+  waiter.sleepMs(200);  // the loop settles with its new filter (controller time runs freely meanwhile)
   const auto after = measure(5, MeasuredKind::ClosedLoop, 5, 400, 2000);
   ASSERT_EQ(after.code, SweepCode::Completed) << after.message;
   ASSERT_TRUE(after.loop.hasFilter());
@@ -215,7 +223,8 @@ TEST_F(FrequencyResponseOnSimulator, NotchOnTheMarkedPeakRemovesItAsItsOwnRespon
       if (std::abs(r.frequencyHz[i] - peakHz) < 0.1 * peakHz) top = std::max(top, r.magnitudeDb(i));
     return top;
   };
-  std::printf("peak %.1f Hz: %.1f dB before, %.1f dB after\n", peakHz, peakNear(before.response), peakNear(after.response));
+  std::printf("peak %.1f Hz: %.1f dB before, %.1f dB after\n", peakHz, peakNear(before.response),
+              peakNear(after.response));
   EXPECT_GE(peakNear(before.response) - peakNear(after.response), 10.0);
 
   // The overlay: the plant behind the first measurement, closed by the new gains and filter, is what the

@@ -34,8 +34,9 @@ struct TwoMass {
   bool onLoad;
   cd operator()(double hz) const {
     const cd s(0, 2 * std::numbers::pi * hz);
-    const double wa = 2 * std::numbers::pi * resonanceHz / std::sqrt(1 + ratio);  // the load alone on the spring
-    const cd spring = 2 * damping * wa * s + wa * wa;                            // per load inertia
+    const double wa =
+        2 * std::numbers::pi * resonanceHz / std::sqrt(1 + ratio);  // the load alone on the spring
+    const cd spring = 2 * damping * wa * s + wa * wa;               // per load inertia
     return (onLoad ? spring : s * s + spring) / (s * s * (s * s + (1 + ratio) * spring));
   }
 };
@@ -70,8 +71,9 @@ INSTANTIATE_TEST_SUITE_P(Plants, TwoMassFeatures,
                                            FeatureCase{{1.0, 150, 0.02, true}, false}));
 
 TEST(ResponseFeatures, RigidPlantAndLowCoherenceShowNoPeaks) {
-  auto r = sampled([](double hz) { return 1.0 / cd(0, 2 * std::numbers::pi * hz) / cd(0, 2 * std::numbers::pi * hz); },
-                   5, 600);
+  auto r = sampled(
+      [](double hz) { return 1.0 / cd(0, 2 * std::numbers::pi * hz) / cd(0, 2 * std::numbers::pi * hz); }, 5,
+      600);
   EXPECT_TRUE(findFeatures(r, 5, 600).resonances.empty());
   // A spike the measurement does not vouch for is not a resonance.
   r.response[200] *= 10.0;
@@ -84,8 +86,9 @@ TEST(ClosedLoopFigures, SecondOrderBandwidthAndPeak) {
     double damping, bandwidthHz, peakDb;
   };
   // A second-order loop of 40 Hz natural frequency: its -3 dB bandwidth and resonant peak.
-  for (const Case c : {Case{0.7071, 40.0, 0.0}, Case{0.2, 40 * 1.5109, 20 * std::log10(1 / (2 * 0.2 * std::sqrt(1 - 0.04)))},
-                       Case{1.0, 40 * 0.6436, 0.0}}) {
+  for (const Case c :
+       {Case{0.7071, 40.0, 0.0}, Case{0.2, 40 * 1.5109, 20 * std::log10(1 / (2 * 0.2 * std::sqrt(1 - 0.04)))},
+        Case{1.0, 40 * 0.6436, 0.0}}) {
     const double wn = 2 * std::numbers::pi * 40;
     const auto r = sampled(
         [&](double hz) {
@@ -111,8 +114,9 @@ TEST(LoopModel, ClosedLoopOfThePlantAndBackAgain) {
     EXPECT_LT(std::abs(plantFromClosedLoop(closed, loop, hz) - plant), 1e-9 * std::abs(plant)) << hz;
   }
   // At low frequency the loop follows its command; the filter's own response dips at its zeros.
-  EXPECT_NEAR(std::abs(closedLoopFromPlant(20000.0 / std::pow(cd(0, 2 * std::numbers::pi), 2), loop, 1, true)), 1,
-              0.02);
+  EXPECT_NEAR(
+      std::abs(closedLoopFromPlant(20000.0 / std::pow(cd(0, 2 * std::numbers::pi), 2), loop, 1, true)), 1,
+      0.02);
   EXPECT_LT(std::abs(filterResponse(loop, 90)), 0.5 * std::abs(filterResponse(loop, 10)));
 }
 

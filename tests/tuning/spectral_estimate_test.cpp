@@ -127,7 +127,8 @@ TEST(SpectralEstimate, TooShortOrUnequalSignalsGiveNothing) {
   const auto x = noise(1000, 7);
   EXPECT_EQ(estimateResponse(x, x, kRate, settings(1024)).size(), 0u);
   const auto longer = noise(2048, 8);
-  EXPECT_EQ(estimateResponse(longer, std::span<const double>(longer).first(2000), kRate, settings()).size(), 0u);
+  EXPECT_EQ(estimateResponse(longer, std::span<const double>(longer).first(2000), kRate, settings()).size(),
+            0u);
   EXPECT_EQ(estimateResponse(longer, longer, 0.0, settings()).size(), 0u);
 }
 

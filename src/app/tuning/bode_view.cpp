@@ -46,8 +46,8 @@ QCPAxisRect* addRect(QCustomPlot* plot, int row, const QString& yLabel, bool log
   return rect;
 }
 
-QCPGraph* addCurve(QCustomPlot* plot, QCPAxisRect* rect, const std::vector<double>& x, const std::vector<double>& y,
-                   const QPen& pen, const QString& name) {
+QCPGraph* addCurve(QCustomPlot* plot, QCPAxisRect* rect, const std::vector<double>& x,
+                   const std::vector<double>& y, const QPen& pen, const QString& name) {
   QCPGraph* g = plot->addGraph(rect->axis(QCPAxis::atBottom), rect->axis(QCPAxis::atLeft));
   g->setData(qv(x), qv(y), true);
   g->setPen(pen);
@@ -62,6 +62,8 @@ const QColor kOverlayColours[] = {QColor(255, 220, 0), QColor(0, 200, 255), QCol
 BodeView::BodeView(QWidget* parent) : QWidget(parent), m_plot(new QCustomPlot(this)) {
   setObjectName("BodeView");
   m_plot->setObjectName("BodePlot");
+  // Graphs join the legend of their own panel, not the plot's default one (gone with its layout).
+  m_plot->setAutoAddPlottableToLegend(false);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(m_plot);
@@ -95,7 +97,8 @@ void BodeView::show(const tuning::BodeModel& m) {
 
   const auto& f = m.frequencyHz;
   for (std::size_t k = 0; k < m.overlays.size(); ++k) {
-    const QPen pen(kOverlayColours[k % 3], 1.4, k == 0 && m.overlays.size() > 1 ? Qt::DashLine : Qt::SolidLine);
+    const QPen pen(kOverlayColours[k % 3], 1.4,
+                   k == 0 && m.overlays.size() > 1 ? Qt::DashLine : Qt::SolidLine);
     const QString name = QString::fromStdString(m.overlays[k].legend);
     addCurve(p, mag, f, m.overlays[k].magnitudeDb, pen, name);
     addCurve(p, phase, f, m.overlays[k].phaseDeg, pen, name);

@@ -179,11 +179,13 @@ void FrequencyResponseWindow::setNotch() {
 void FrequencyResponseWindow::save(bool picture) {
   if (!m_model) return;
   auto& dialogs = m_link.dialogs();
-  const auto path = picture ? dialogs.askSaveFileName("Save the Bode plot", "PNG pictures (*.png)", "bode.png")
-                            : dialogs.askSaveFileName("Save the measurement", "CSV files (*.csv)", "bode.csv");
+  const auto path = picture
+                        ? dialogs.askSaveFileName("Save the Bode plot", "PNG pictures (*.png)", "bode.png")
+                        : dialogs.askSaveFileName("Save the measurement", "CSV files (*.csv)", "bode.csv");
   if (!path) return;
   const bool ok = picture ? m_view->savePng(qs(*path), 1000, 800) : tuning::saveBodeCsv(*path, *m_model);
-  if (!ok) dialogs.ShowMessage("Cannot write " + *path + ".", tuning::texts::kError, link::style::kExclamation);
+  if (!ok)
+    dialogs.ShowMessage("Cannot write " + *path + ".", tuning::texts::kError, link::style::kExclamation);
 }
 
 }  // namespace kelvane::app

@@ -22,9 +22,9 @@ class TuningWindows : public QObject {
   TuningWindows(link::ControllerLink& link, QWidget* window);
   ~TuningWindows() override;
 
-  // Binds the main menu's tuning entries ("mnuAutoTuning", "mnuInteractiveTuning", "mnuFrequencyResponse") and the position loop
-  // tuning page's buttons ("InteractiveTuningButton", "AutoTuningButton") found in the window, and enables
-  // them.
+  // Binds the main menu's tuning entries ("mnuAutoTuning", "mnuInteractiveTuning", "mnuFrequencyResponse")
+  // and the position loop tuning page's buttons ("InteractiveTuningButton", "AutoTuningButton") found in the
+  // window, and enables them.
   void attach();
   // "Interactive Position Loop Tuning..." and the wizard's Interactive Tuning button.
   void showInteractiveTuning();
