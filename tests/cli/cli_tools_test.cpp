@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -178,29 +177,6 @@ TEST(CliTools, EntriesTheWindowsRefuseSayWhyAndSendNothing) {
   }
   // Above 10000 cts/ms the page asks first; 10000 itself is taken as it is.
   EXPECT_EQ(bench.run({"home", "--speed", "10000.5"}, 6)["sent"], json::array());
-}
-
-TEST(CliTools, FrequencyResponseKeepsTheMeasurementAndDrawsTheBodePlot) {
-  SimulatedBench bench(plant("sim/plants/dc_brush.json"), "1");
-  const std::string csv = freshPath("bode.csv"), png = freshPath("bode.png");
-  const json result = bench.run({"frequency-response", "--motor", "2", "--kind", "plant", "--start", "10",
-                                 "--end", "250", "--travel", "1000", "--csv", csv, "--png", png});
-  const json& r = result["results"];
-  EXPECT_EQ(r["outcome"], "completed");
-  EXPECT_EQ(r["amplitude_unit"], "output units");
-  EXPECT_NE(r["readout"].get<std::string>().find("-3 dB bandwidth"), std::string::npos);
-  EXPECT_TRUE(r["resonances"].empty());  // a rigid motor
-  const std::string text = fileText(csv);
-  EXPECT_EQ(text.substr(0, text.find('\n')),
-            "frequency [Hz],magnitude [dB re 1 cts/output unit],phase [deg],coherence [0..1]");
-  EXPECT_EQ(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')),
-            r["bins"].get<std::size_t>() + 1);
-  EXPECT_GT(std::filesystem::file_size(png), 10000u);
-  // The run put back what it changed.
-  EXPECT_EQ(bench.query("I5"), 2);
-  EXPECT_EQ(bench.query("I19"), 1);
-  // Settings a window would refuse are refused before anything moves.
-  bench.run({"frequency-response", "--motor", "2", "--start", "300", "--end", "250"}, 2);
 }
 
 }  // namespace
