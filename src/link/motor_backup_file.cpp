@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <regex>
 
 #include "link/command_text.h"
 
@@ -90,34 +92,82 @@ class AtomicFile {
   int m_error = 0;
   bool m_committed = false;
 };
+
+// Where the file goes: a symbolic link's target (followed as far as it leads), so the link stays a link.
+// Empty (why says why) when that place holds something other than a regular file: a device such as /dev/null
+// or /dev/full, a FIFO, a folder. Nothing is opened on the way, so a FIFO cannot block.
+std::string backupTarget(const std::string& path, std::string& why) {
+  std::filesystem::path target = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(target, error);
+    if (error || status.type() == std::filesystem::file_type::not_found) return target.string();
+    if (status.type() == std::filesystem::file_type::regular) return target.string();
+    if (status.type() != std::filesystem::file_type::symlink) {
+      why = target.string() + " is not a regular file.";
+      return {};
+    }
+    const auto next = std::filesystem::read_symlink(target, error);
+    if (error) {
+      why = systemError(error.value());
+      return {};
+    }
+    target = next.is_absolute() ? next : target.parent_path() / next;
+  }
+  why = "Too many levels of symbolic links.";
+  return {};
+}
+
+// A reply under I9=3 is "I<number>=<value>": the variable asked for and a value that reads as one.
+bool isVariableLine(const std::string& reply, int number) {
+  static const std::regex line(R"(I(\d{1,4})=(-?\d{1,16}(\.\d{1,10})?|\$[0-9A-Fa-f]{1,6}))");
+  std::smatch match;
+  return std::regex_match(reply, match, line) && std::stoi(match[1].str()) == number;
+}
+
 }  // namespace
 
 BackupResult writeMotorBackup(ControllerLink& link, const std::vector<int>& motors, const std::string& path) {
   BackupResult result;
-  AtomicFile file(path);
+  std::string why;
+  const std::string target = backupTarget(path, why);
+  if (target.empty()) {
+    result.problem = backupNotWritten(path, why);
+    return result;
+  }
+  AtomicFile file(target);
   if (!file.isOpen()) {
     result.problem = backupNotWritten(path, systemError(file.error()));
     return result;
   }
   std::string problem;
   const auto line = [&file](const std::string& text) { file.write(text + "\r\n"); };
-  const auto reply = [&](const std::string& command) {
+  const auto reply = [&](int number) {
     if (!problem.empty()) return;
+    // Ctrl+C and the windows' events get through between two lines.
+    link.waiter().processEvents();
+    const std::string command = IVariableName(number);
     if (link.SendCommand(command) < 1) {
       problem = "VEXA did not answer \"" + command + "\".";
       result.noAnswer = true;
       return;
     }
-    line(link.replyLine());
+    const std::string answer = link.replyLine();
+    if (!isVariableLine(answer, number)) {
+      problem = "VEXA answered \"" + command + "\" with \"" + answer.substr(0, 40) + "\", not its value.";
+      result.noAnswer = true;
+      return;
+    }
+    line(answer);
   };
   try {
     link.SendCommand("I9=3");
     line(kGeneralHeader);
-    reply("I10");
+    reply(10);
     for (const int motor : motors) {
       if (!problem.empty()) break;
       line(motorHeader(motor));
-      for (int n = 0; n < 100; ++n) reply(IVariableName(motor * 100 + n));
+      for (int n = 0; n < 100; ++n) reply(motor * 100 + n);
     }
   } catch (...) {
     // An interrupted run still leaves the controller's replies in their usual form.

@@ -21,7 +21,7 @@ std::string backupNotWritten(const std::string& path, const std::string& why);
 struct BackupResult {
   bool written = false;
   std::string problem;    // why nothing was written ("" when written or when the user stopped)
-  bool noAnswer = false;  // the controller stopped answering half-way
+  bool noAnswer = false;  // the controller stopped answering half-way, or answered with other than the value
 };
 
 // The file for motors (increasing) at path: written whole or not at all, so a failure half-way leaves an

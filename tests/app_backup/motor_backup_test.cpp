@@ -3,6 +3,7 @@
 #include "app/backup/motor_backup.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QTemporaryDir>
 #include <filesystem>
@@ -121,6 +122,67 @@ TEST_F(MotorBackupTest, AFolderThatCannotBeWrittenIsSaid) {
   dialogs.answerMessage(link::answer::kOk, "Failure", "The motor settings were not saved");
   EXPECT_FALSE(backup.saveMotorSettings().written);
   EXPECT_TRUE(driver.commands.empty()) << "the reply format is left alone when no file can be made";
+}
+
+// A reply that is not the variable asked for ("abc", another variable, a number no register holds) is no
+// value to keep: nothing is written, the good file stays.
+TEST_F(MotorBackupTest, AReplyThatIsNotTheVariableAskedForWritesNothing) {
+  const std::string old = "; an earlier backup\r\n";
+  for (const char* reply :
+       {"abc", "I231=5", "I230=", "I230=nan", "I230=12345678901234567890123456789012345678", "2000"}) {
+    SCOPED_TRACE(reply);
+    std::ofstream(path("Ivar.dat"), std::ios::binary) << old;
+    driver.clearRecords();
+    driver.replies["I230"] = std::string(reply) + "\r";
+    const BackupResult result = backup.write({2}, path("Ivar.dat"));
+    EXPECT_FALSE(result.written);
+    EXPECT_TRUE(result.noAnswer) << "an unreadable value is a link failure";
+    EXPECT_NE(result.problem.find("\"I230\""), std::string::npos) << result.problem;
+    EXPECT_EQ(fileText(path("Ivar.dat")), old);
+    EXPECT_EQ(driver.commands.back(), "I9=2");
+  }
+}
+
+// Only a regular file is written: a link's target gets the backup and the link stays; devices, FIFOs and
+// folders are refused before anything is sent.
+TEST_F(MotorBackupTest, OnlyARegularFileIsWrittenAndALinkKeepsPointingAtIt) {
+  std::ofstream(path("target.dat"), std::ios::binary) << "old\r\n";
+  std::filesystem::create_symlink(path("target.dat"), path("link.dat"));
+  ASSERT_TRUE(backup.write({2}, path("link.dat")).written);
+  EXPECT_TRUE(std::filesystem::is_symlink(path("link.dat")));
+  EXPECT_EQ(crlfLines(fileText(path("target.dat"))).size(), 1U + 1U + 101U);
+
+  ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/null", path("null.dat"));
+  for (const std::string& refused : {std::string("/dev/null"), std::string("/dev/full"), path("fifo"),
+                                     path("null.dat"), folder.path().toStdString()}) {
+    SCOPED_TRACE(refused);
+    driver.clearRecords();
+    const BackupResult result = backup.write({2}, refused);
+    EXPECT_FALSE(result.written);
+    EXPECT_NE(result.problem.find("is not a regular file"), std::string::npos) << result.problem;
+    EXPECT_TRUE(driver.commands.empty());
+  }
+  EXPECT_EQ(std::filesystem::status("/dev/null").type(), std::filesystem::file_type::character);
+  EXPECT_EQ(std::filesystem::status(path("fifo")).type(), std::filesystem::file_type::fifo);
+}
+
+// Ctrl+C (a wait that throws) ends the backup between two lines: the old file stays, the reply format goes
+// back.
+TEST_F(MotorBackupTest, AnInterruptionKeepsTheOldFileAndPutsTheReplyFormatBack) {
+  struct Interrupted {};
+  const std::string old = "; an earlier backup\r\n";
+  std::ofstream(path("Ivar.dat"), std::ios::binary) << old;
+  int passes = 0;
+  waiter.onEvents = [&passes] {
+    if (++passes == 30) throw Interrupted{};
+  };
+  EXPECT_THROW(backup.write({2, 5}, path("Ivar.dat")), Interrupted);
+  EXPECT_EQ(fileText(path("Ivar.dat")), old);
+  EXPECT_EQ(driver.commands.back(), "I9=2");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path().toStdString()),
+                          std::filesystem::directory_iterator{}),
+            1);
 }
 
 struct StopCase {
