@@ -9,7 +9,7 @@
 #include "commissioning/gathered_data.h"
 #include "commissioning/gathered_data_driver.h"
 #include "commissioning/plot_builder.h"
-#include "commissioning/plot_texts.h"
+#include "commissioning/step_statistics.h"
 #include "link/controller_link.h"
 #include "tuning/auto_tuning.h"
 #include "tuning/gain_verification.h"
@@ -161,6 +161,22 @@ ExitStatus runAutotune(CommandContext& context) {
 }
 
 namespace {
+// Each statistic as a number in the unit its key names (null when the response does not define it), its
+// text beside it, and a line of text for a person.
+void reportStatistics(CommandContext& context, const commissioning::StepStatisticTexts& texts) {
+  nlohmann::json values = nlohmann::json::object();
+  nlohmann::json textForm = nlohmann::json::object();
+  for (std::size_t k = 0; k < commissioning::kStepStatisticCount; ++k) {
+    const commissioning::StepStatistic& statistic = commissioning::kStepStatistics[k];
+    const auto value = commissioning::statisticValue(statistic, texts[k]);
+    values[statistic.key] = value ? nlohmann::json(*value) : nlohmann::json(nullptr);
+    textForm[statistic.key] = commissioning::trimmedStatistic(texts[k]);
+    context.out << statistic.name << ": " << commissioning::trimmedStatistic(texts[k]) << "\n";
+  }
+  context.results["statistics"] = values;
+  context.results["statistics_text"] = textForm;
+}
+
 ExitStatus runMove(CommandContext& context, bool parabolic) {
   link::ControllerLink& link = *context.link;
   commissioning::DriverGatherReader reader(link);
@@ -191,17 +207,7 @@ ExitStatus runMove(CommandContext& context, bool parabolic) {
   context.results["plot_kind"] = *plottedKind;
   context.results["samples"] = data.sampleCount;
   if (model) {
-    nlohmann::json statistics = nlohmann::json::array();
-    for (const auto& text : model->statistics)
-      if (!text.empty()) statistics.push_back(text);
-    context.results["statistics"] = statistics;
-    for (std::size_t k = 0; k < model->statistics.size(); ++k) {
-      const std::string& text = model->statistics[k];
-      const auto end = text.find_last_not_of(' ');
-      if (end != std::string::npos)
-        context.out << commissioning::texts::kStepStatisticNames[k] << ": " << text.substr(0, end + 1)
-                    << "\n";
-    }
+    if (model->panels.step) reportStatistics(context, model->statistics);
     if (!savePlotFiles(context, *model, data.samplePeriodMs())) return ExitStatus::Failure;
   }
   return ExitStatus::Done;

@@ -44,17 +44,17 @@ void DriverGatherReader::readSamples(int32_t sourceIndex, int32_t sampleCount, d
   std::fill(out + valid, out + sampleCount, 0.0);
 }
 
-std::array<std::string, 6> DriverResponseCalculations::stepStatistics(
-    const std::vector<int32_t>& relativePosition, int32_t stepSize, int32_t servoInterruptTime,
-    int32_t gatherPeriod) {
+DriverStatisticTexts DriverResponseCalculations::stepStatistics(const std::vector<int32_t>& relativePosition,
+                                                                int32_t stepSize, int32_t servoInterruptTime,
+                                                                int32_t gatherPeriod) {
   constexpr size_t kTextBytes = 21;  // 20 characters and the terminating zero
-  char buffers[6][kTextBytes] = {};
+  char buffers[kDriverStatisticCount][kTextBytes] = {};
   if (!relativePosition.empty()) {
     m_api.CalculateStepStatistics(relativePosition.data(), static_cast<int32_t>(relativePosition.size()),
                                   stepSize, servoInterruptTime, gatherPeriod, buffers[0], buffers[1],
                                   buffers[2], buffers[3], buffers[4], buffers[5]);
   }
-  std::array<std::string, 6> texts;
+  DriverStatisticTexts texts;
   for (size_t i = 0; i < texts.size(); ++i) texts[i].assign(buffers[i], strnlen(buffers[i], kTextBytes - 1));
   return texts;
 }

@@ -34,8 +34,8 @@ class DriverGatherReader : public GatherReader {
 class DriverResponseCalculations : public ResponseCalculations {
  public:
   explicit DriverResponseCalculations(link::DriverApi& api) : m_api(api) {}
-  std::array<std::string, 6> stepStatistics(const std::vector<int32_t>& relativePosition, int32_t stepSize,
-                                            int32_t servoInterruptTime, int32_t gatherPeriod) override;
+  DriverStatisticTexts stepStatistics(const std::vector<int32_t>& relativePosition, int32_t stepSize,
+                                      int32_t servoInterruptTime, int32_t gatherPeriod) override;
   Extremes differentiate(std::vector<int32_t>& data, int32_t servoInterruptTime,
                          int32_t gatherPeriod) override;
 

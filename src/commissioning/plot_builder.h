@@ -11,6 +11,7 @@
 
 #include "commissioning/gathered_data.h"
 #include "commissioning/plot_model.h"
+#include "commissioning/step_statistics.h"
 
 namespace kelvane::link {
 class Dialogs;
@@ -22,12 +23,11 @@ namespace kelvane::commissioning {
 class ResponseCalculations {
  public:
   virtual ~ResponseCalculations() = default;
-  // The six statistics texts (20 characters each, as the driver writes them), in this order: rise time, peak
-  // time, natural frequency, overshoot, damping ratio, settling time. relativePosition [cts] from the first
-  // sample; stepSize [cts]; servoInterruptTime I10; gatherPeriod I19.
-  virtual std::array<std::string, 6> stepStatistics(const std::vector<int32_t>& relativePosition,
-                                                    int32_t stepSize, int32_t servoInterruptTime,
-                                                    int32_t gatherPeriod) = 0;
+  // The driver's statistics texts (20 characters each, as the driver writes them), in the order of the
+  // first rows of kStepStatistics. relativePosition [cts] from the first sample; stepSize [cts];
+  // servoInterruptTime I10; gatherPeriod I19.
+  virtual DriverStatisticTexts stepStatistics(const std::vector<int32_t>& relativePosition, int32_t stepSize,
+                                              int32_t servoInterruptTime, int32_t gatherPeriod) = 0;
 
   struct Extremes {
     int32_t smallest = 0;

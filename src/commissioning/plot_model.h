@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commissioning/plot_axes.h"
+#include "commissioning/step_statistics.h"
 
 namespace kelvane::commissioning {
 
@@ -54,10 +55,10 @@ struct PanelVisibility {
 struct PlotModel {
   ChartModel chart;
   PanelVisibility panels;
-  std::array<std::string, 6> statistics;  // StatLabel 0..5 (step plots)
-  std::string legendLabel;                // LegendLabel
-  std::string panelText;     // advice or explanation beside the chart (ParabolicPanel, OpenLoopPanel)
-  bool showWarning = false;  // WarningTxt blinks
+  StepStatisticTexts statistics;  // StatLabel 0.. (step plots), in the order of kStepStatistics
+  std::string legendLabel;        // LegendLabel
+  std::string panelText;          // advice or explanation beside the chart (ParabolicPanel, OpenLoopPanel)
+  bool showWarning = false;       // WarningTxt blinks
 };
 
 }  // namespace kelvane::commissioning

@@ -1,21 +1,16 @@
-// The step response: commanded and actual position with the six statistics of the response.
+// The step response: commanded and actual position with the statistics of the response.
 
+#include <algorithm>
 #include <cmath>
 
 #include "commissioning/plot_builder.h"
 #include "commissioning/plot_series.h"
 #include "commissioning/plot_texts.h"
+#include "commissioning/step_statistics.h"
 
 namespace kelvane::commissioning {
 
 namespace {
-
-std::string statisticsLine(const std::array<std::string, 6>& s) {
-  const auto& name = texts::kStepStatisticNames;
-  return std::string(" ") + name[0] + ": " + s[0] + "     " + name[1] + ": " + s[1] + "\n " + name[2] + ": " +
-         s[2] + "     " + name[3] + ": " + s[3] + "\n " + name[4] + ": " + s[4] + "     " + name[5] + ": " +
-         s[5];
-}
 
 // [V] of a gathered output register (the output word x 256).
 std::vector<double> outputVolts(const GatheredSource& output) {
@@ -37,8 +32,10 @@ std::optional<PlotModel> PlotBuilder::buildStep(const GatheredData& data, bool w
   }
 
   PlotModel model;
-  model.statistics =
+  const DriverStatisticTexts driverTexts =
       m_calculations.stepStatistics(relative, data.stepSize, data.servoInterruptTime, data.gatherPeriod);
+  std::copy(driverTexts.begin(), driverTexts.end(), model.statistics.begin());
+  // Figures listed after the driver's six are computed here, from `relative`.
   model.panels.step = true;
 
   ChartModel& chart = model.chart;

@@ -1,14 +1,12 @@
 #pragma once
 // The texts the plot window shows, word for word as the technicians know them (their spelling included).
+// The step statistics' names and captions are in step_statistics.h.
 
 #include <array>
 
 namespace kelvane::commissioning::texts {
 
 inline constexpr const char* kWindowCaption = "Data Gathering Plot";
-// The step statistics in their order (StatLabel 0..5), as the plot names them.
-inline constexpr std::array<const char*, 6> kStepStatisticNames = {
-    "Rise Time", "Peak Time", "Natural Freq.", "Overshoot", "Damping Ratio", "Settling Time"};
 inline constexpr const char* kNoGatheredData =
     "Unable to show plot because there is no gathered data in VEXA to upload.";
 inline constexpr const char* kNoGatheredDataTitle = "Error";
@@ -23,8 +21,6 @@ inline constexpr const char* kStepTitle = "Actual & Commanded Position (cts.) Vs
 inline constexpr const char* kCommandedLegend = "Commanded";
 inline constexpr const char* kActualLegend = "Actual";
 inline constexpr const char* kStatisticsHeading = "Step Statistics";
-inline constexpr const char* kStatisticCaptions[6] = {
-    "Rise time:", "Peak time:", "Natural freq.:", "Overshoot:", "Damping ratio:", "Settling time:"};
 inline constexpr const char* kFilterPlotData = "Filter the Plot Data";
 
 // Parabolic move.

@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <thread>
 
 #include "cli_process.h"
+#include "commissioning/step_statistics.h"
 #include "simulated_bench.h"
 
 namespace kelvane::cli::process_test {
@@ -57,12 +57,13 @@ TEST(CliScript, CommissionsABrushlessMotorStepByStep) {
     EXPECT_EQ(tuned["results"]["present"][gain], tuned["results"]["recommended"][gain]) << gain;
   const json step = bench.run({"step", "--size", "1000", "--time", "500", "--one-direction", "yes", "--yes"});
   EXPECT_EQ(step["results"]["plot_kind"], 1);
-  ASSERT_EQ(step["results"]["statistics"].size(), 6u);
-  // The fourth statistic is the overshoot ("4.3 %", or "none"). The design takes the plant for a pure inertia
-  // (damping 0.7: 4.6 %); the plant's viscous friction damps the loop further, so no more than that.
-  const std::string overshoot = step["results"]["statistics"][3].get<std::string>();
-  EXPECT_LT(std::isdigit(static_cast<unsigned char>(overshoot[0])) ? std::stod(overshoot) : 0.0, 4.6 + 1.5)
-      << overshoot;
+  // The overshoot (null when the response never passes its final value). The design takes the plant for a
+  // pure inertia (damping 0.7: 4.6 %); the plant's viscous friction damps the loop further, so no more than
+  // that.
+  const json& overshoot = step["results"]["statistics"]["overshoot_percent"];
+  ASSERT_TRUE(overshoot.is_null() || overshoot.is_number()) << step["results"];
+  EXPECT_LT(overshoot.is_null() ? 0.0 : overshoot.get<double>(), 4.6 + 1.5)
+      << step["results"]["statistics_text"]["overshoot_percent"];
 }
 
 TEST(CliScript, OffsetCalibrationFindsTheAmplifiersBias) {
@@ -85,19 +86,29 @@ TEST(CliScript, AutotunedTorqueLoopMeetsItsDesign) {
     EXPECT_EQ(tuned["results"]["present"][gain], tuned["results"]["recommended"][gain]) << gain;
   const json step = bench.run(
       {"step", "--motor", "2", "--size", "1000", "--time", "500", "--one-direction", "yes", "--yes"});
-  ASSERT_EQ(step["results"]["statistics"].size(), 6u);
-  // The fourth statistic is the overshoot ("4.3 %").
-  EXPECT_NEAR(std::stod(step["results"]["statistics"][3].get<std::string>()), 4.6, 1.5);
+  // Numbers in the unit their key names, the plot's texts beside them.
+  const json& statistics = step["results"]["statistics"];
+  const json& texts = step["results"]["statistics_text"];
+  ASSERT_EQ(statistics.size(), commissioning::kStepStatisticCount) << statistics;
+  EXPECT_NEAR(statistics["overshoot_percent"].get<double>(), 4.6, 1.5);
+  EXPECT_NEAR(statistics["peak_time_ms"].get<double>(), 70, 10);
+  EXPECT_NEAR(statistics["natural_frequency_hz"].get<double>(), 10, 2);
+  EXPECT_TRUE(statistics["rise_time_ms"].is_number());
+  EXPECT_TRUE(texts["overshoot_percent"].get<std::string>().ends_with(" %")) << texts;
+  for (const auto& statistic : commissioning::kStepStatistics) {
+    const std::string text = texts[statistic.key].get<std::string>();
+    EXPECT_FALSE(text.empty() || text.back() == ' ') << statistic.key << ": \"" << text << '"';
+  }
 
   // Read by a person, each statistic is named as on the plot.
   const CliRun read = runCliProcess(
       {"step", "--motor", "2", "--size", "1000", "--time", "500", "--one-direction", "yes", "--yes"},
       bench.devices());
   ASSERT_EQ(read.exitStatus, 0) << read.err;
-  for (const char* name :
-       {"Rise Time: ", "Peak Time: ", "Natural Freq.: ", "Overshoot: ", "Damping Ratio: ", "Settling Time: "})
-    EXPECT_NE(("\n" + read.out).find(std::string("\n") + name), std::string::npos) << name << " in\n"
-                                                                                   << read.out;
+  for (const auto& statistic : commissioning::kStepStatistics)
+    EXPECT_NE(("\n" + read.out).find(std::string("\n") + statistic.name + ": "), std::string::npos)
+        << statistic.name << " in\n"
+        << read.out;
 }
 
 TEST(CliScript, OpenLoopShowsTheSpeedTheAmplifierGivesAndInvertingTheDecodeTurnsItAround) {

@@ -40,8 +40,9 @@ std::vector<double> samples(int n, F f) {
 
 class FakeCalculations : public commissioning::ResponseCalculations {
  public:
-  std::array<std::string, 6> stepStatistics(const std::vector<int32_t>& relativePosition, int32_t stepSize,
-                                            int32_t servoInterruptTime, int32_t gatherPeriod) override {
+  commissioning::DriverStatisticTexts stepStatistics(const std::vector<int32_t>& relativePosition,
+                                                     int32_t stepSize, int32_t servoInterruptTime,
+                                                     int32_t gatherPeriod) override {
     lastRelative = relativePosition;
     lastStepSize = stepSize;
     lastI10 = servoInterruptTime;
@@ -62,8 +63,9 @@ class FakeCalculations : public commissioning::ResponseCalculations {
     return e;
   }
 
-  std::array<std::string, 6> texts{"   12.3 ms          ", "   20.1 ms          ", "   15.2 Hz          ",
-                                   "   4.6 %            ", "   0.70             ", "   55.0 ms          "};
+  commissioning::DriverStatisticTexts texts{"   12.3 ms          ", "   20.1 ms          ",
+                                            "   15.2 Hz          ", "   4.6 %            ",
+                                            "   0.70             ", "   55.0 ms          "};
   std::vector<int32_t> lastRelative;
   int32_t lastStepSize = 0, lastI10 = 0, lastI19 = 0;
   int differentiations = 0;

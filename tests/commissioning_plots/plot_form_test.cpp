@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -28,7 +29,7 @@ using namespace commissioning;
 class PlotFormTest : public ::testing::Test {
  protected:
   PlotFormTest() {
-    plotApplication();
+    guiApplication();
     form = std::make_unique<app::PlotForm>(dialogs);
   }
   ~PlotFormTest() override { form.reset(); }
@@ -63,10 +64,22 @@ TEST_F(PlotFormTest, ShowsTheStepStatisticsInTheirPanel) {
   GatheredData data = makeRecord({0, 0, 100, 100}, {0, 20, 90, 101}, {0, 0, 0, 0});
   ASSERT_TRUE(plot(data, 1));
   EXPECT_EQ(form->windowTitle(), "Data Gathering Plot");
-  for (int i = 0; i < 6; ++i) {
+  auto* grid = qobject_cast<QGridLayout*>(child<QWidget>("StepPanel")->layout());
+  ASSERT_NE(grid, nullptr);
+  auto rowOf = [&](QWidget* widget) {
+    int row = -1, column = 0, rows = 0, columns = 0;
+    grid->getItemPosition(grid->indexOf(widget), &row, &column, &rows, &columns);
+    return row;
+  };
+  int lastStatisticRow = -1;
+  for (std::size_t i = 0; i < kDriverStatisticCount; ++i) {
     const std::string name = "StatLabel" + std::to_string(i);
-    EXPECT_EQ(child<QLabel>(name.c_str())->text().toStdString(), calculations.texts[size_t(i)]);
+    auto* label = child<QLabel>(name.c_str());
+    EXPECT_EQ(label->text().toStdString(), calculations.texts[i]);
+    lastStatisticRow = std::max(lastStatisticRow, rowOf(label));
   }
+  // The filter box comes after the statistics, however many there are.
+  EXPECT_GT(rowOf(child<QCheckBox>("FilterCButton")), lastStatisticRow);
   EXPECT_TRUE(shown("StepPanel"));
   for (const char* hidden : {"ParabolicPanel", "OpenLoopPanel", "OpenLoop2Panel", "PlotPanel", "VdqPanel",
                              "IndPanel", "WarningTxt"}) {
@@ -175,7 +188,7 @@ namespace kelvane::testing {
 namespace {
 
 TEST(GatheredDataPlotsTest, NoDataIsReportedAndTheWindowIsReused) {
-  plotApplication();
+  guiApplication();
   FakeDriver driver;
   ScriptedDialogs dialogs;
   ManualWaiter waiter;

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
+#include <set>
+
 #include "commissioning/plot_builder.h"
 #include "commissioning/plot_texts.h"
+#include "commissioning/step_statistics.h"
 #include "plot_fixtures.h"
 #include "scripted_dialogs.h"
 
@@ -129,6 +134,50 @@ TEST(PlotKindTest, AnEmptyRecordDrawsNothing) {
 TEST(DateStampTest, PrefixesTheDateAndTime) {
   EXPECT_EQ(dateStampLine("1/2/2026 3:04:05 PM"), "Kelvane Plot Date Stamp: 1/2/2026 3:04:05 PM");
   EXPECT_FALSE(currentDateAndTime().empty());
+}
+
+// A script reads each statistic as the number its text states in the unit its key names; a text that states
+// none, or a number in another unit, reads as no value.
+TEST(StepStatisticValues, ReadTheNumberInTheStatisticsUnitOrNothing) {
+  const auto& rise = kStepStatistics[0];
+  const auto& overshoot = kStepStatistics[3];
+  const auto& damping = kStepStatistics[4];
+  struct Case {
+    const StepStatistic& statistic;
+    std::string text;
+    std::optional<double> value;
+  };
+  const Case cases[] = {
+      {rise, "22.2 ms             ", 22.2},
+      {rise, "   12.3 ms          ", 12.3},
+      {overshoot, "4.6 %               ", 4.6},
+      {damping, "0.456               ", 0.456},
+      {damping, "-0.000              ", 0.0},
+      {rise, "not reached         ", std::nullopt},
+      {damping, "n/a: no overshoot   ", std::nullopt},
+      {overshoot, "none                ", std::nullopt},
+      {rise, "too few samples     ", std::nullopt},
+      {rise, "22.2 Hz             ", std::nullopt},
+      {damping, "0.5 ms              ", std::nullopt},
+      {rise, "", std::nullopt},
+      {rise, "                    ", std::nullopt},
+      {rise, "nan ms              ", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(statisticValue(c.statistic, c.text), c.value) << '"' << c.text << '"';
+}
+
+// Scripts find a figure by its key: two rows with one key would hide one, and a key without its unit would
+// leave the reader guessing.
+TEST(StepStatisticValues, EveryKeyIsUniqueAndNamesItsUnit) {
+  const std::map<std::string, std::string> unitSuffix = {{"ms", "_ms"}, {"Hz", "_hz"}, {"%", "_percent"}};
+  std::set<std::string> keys;
+  for (const StepStatistic& statistic : kStepStatistics) {
+    const std::string key = statistic.key;
+    EXPECT_TRUE(keys.insert(key).second) << key;
+    if (*statistic.unit == '\0') continue;
+    ASSERT_TRUE(unitSuffix.count(statistic.unit)) << statistic.unit;
+    EXPECT_TRUE(key.ends_with(unitSuffix.at(statistic.unit))) << key;
+  }
 }
 
 }  // namespace

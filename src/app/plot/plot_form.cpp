@@ -92,17 +92,18 @@ void PlotForm::buildPanels(QWidget* side) {
   heading->setStyleSheet(QStringLiteral("font-weight: bold;"));
   stepLayout->addWidget(heading, 0, 0, 1, 2);
   const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  for (int i = 0; i < 6; ++i) {
-    stepLayout->addWidget(new QLabel(QString::fromLatin1(texts::kStatisticCaptions[i]), m_stepPanel), i + 1,
-                          0);
+  for (std::size_t i = 0; i < m_statLabels.size(); ++i) {
+    const int row = static_cast<int>(i) + 1;
+    const auto& statistic = commissioning::kStepStatistics[i];
+    stepLayout->addWidget(new QLabel(QString::fromLatin1(statistic.caption), m_stepPanel), row, 0);
     m_statLabels[i] = new QLabel(m_stepPanel);
     m_statLabels[i]->setObjectName(QStringLiteral("StatLabel%1").arg(i));
     m_statLabels[i]->setFont(fixed);
-    stepLayout->addWidget(m_statLabels[i], i + 1, 1);
+    stepLayout->addWidget(m_statLabels[i], row, 1);
   }
   m_filter = new QCheckBox(QString::fromLatin1(texts::kFilterPlotData), m_stepPanel);
   m_filter->setObjectName(QStringLiteral("FilterCButton"));
-  stepLayout->addWidget(m_filter, 7, 0, 1, 2);
+  stepLayout->addWidget(m_filter, stepLayout->rowCount(), 0, 1, 2);
 
   m_parabolicPanel = panel(side, "ParabolicPanel", column);
   m_parabolicText = wrappedLabel(QString(), m_parabolicPanel);
@@ -198,7 +199,8 @@ void PlotForm::showModel(const commissioning::PlotModel& model) {
   drawChart(m_chart, model.chart);
   m_legendLabel->setText(QString::fromStdString(model.legendLabel));
   m_legendLabel->setVisible(!model.legendLabel.empty());
-  for (int i = 0; i < 6; ++i) m_statLabels[i]->setText(QString::fromStdString(model.statistics[size_t(i)]));
+  for (std::size_t i = 0; i < m_statLabels.size(); ++i)
+    m_statLabels[i]->setText(QString::fromStdString(model.statistics[i]));
   m_parabolicText->setText(QString::fromStdString(model.panelText));
   m_openLoopText->setText(QString::fromStdString(model.panelText));
 

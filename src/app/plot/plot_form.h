@@ -4,12 +4,14 @@
 // What it shows comes whole from a commissioning::PlotModel; the window only binds it to widgets.
 
 #include <QDialog>
+#include <array>
 #include <functional>
 
 #include "app/plot/chart_adapter.h"
 #include "commissioning/gathered_data.h"
 #include "commissioning/plot_model.h"
 #include "commissioning/plot_window_actions.h"
+#include "commissioning/step_statistics.h"
 
 class QCheckBox;
 class QLabel;
@@ -73,7 +75,7 @@ class PlotForm : public QDialog {
   QLabel* m_warning = nullptr;
   QTimer* m_warningTimer = nullptr;
   QFrame* m_stepPanel = nullptr;
-  QLabel* m_statLabels[6] = {};
+  std::array<QLabel*, commissioning::kStepStatisticCount> m_statLabels{};
   QCheckBox* m_filter = nullptr;
   QFrame* m_parabolicPanel = nullptr;
   QLabel* m_parabolicText = nullptr;
