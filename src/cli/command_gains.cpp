@@ -13,6 +13,7 @@
 #include "commissioning/gathered_data_driver.h"
 #include "link/command_text.h"
 #include "link/controller_link.h"
+#include "link/i_variable_query.h"
 #include "tuning/interactive_tuning.h"
 #include "tuning/tuning_common.h"
 #include "tuning/tuning_results.h"
@@ -41,7 +42,7 @@ nlohmann::json readGains(link::ControllerLink& link, tuning::InteractiveTuning& 
   for (int suffix : kGainSuffixes) {
     const int index = gridIndexOf(suffix);
     gains[name(suffix)] = index >= 0 ? window.grid()[static_cast<std::size_t>(index)]
-                                     : tuning::queryIVariable(link, link.CurrentMotor(), suffix);
+                                     : link::queryIVariable(link, link.CurrentMotor(), suffix);
   }
   return gains;
 }

@@ -6,6 +6,7 @@
 #include "link/command_text.h"
 #include "link/controller_link.h"
 #include "link/dialogs.h"
+#include "link/i_variable_query.h"
 #include "tuning/tuning_results.h"
 #include "tuning/tuning_texts.h"
 
@@ -54,7 +55,7 @@ void FilterSetup::refreshActual() {
   if (!m_link.isOpen()) return;
   for (int row = 0; row < kFilterRows; ++row) {
     m_actual[static_cast<size_t>(row)] =
-        queryIVariable(m_link, m_link.CurrentMotor(), kFilterSuffixes[static_cast<size_t>(row)]);
+        link::queryIVariable(m_link, m_link.CurrentMotor(), kFilterSuffixes[static_cast<size_t>(row)]);
   }
 }
 
@@ -147,7 +148,9 @@ void FilterSetup::close() {
 void FilterSetup::removeFilter() {
   if (!m_link.isOpen()) return;
   const int motor = m_link.CurrentMotor();
-  auto number = [&](int suffix) { return parseNumber(queryIVariable(m_link, motor, suffix)).value_or(0); };
+  auto number = [&](int suffix) {
+    return parseNumber(link::queryIVariable(m_link, motor, suffix)).value_or(0);
+  };
   const double d1 = number(38);
   const double d2 = number(39);
   if (d1 == 0 && d2 == 0) return;

@@ -2,6 +2,7 @@
 
 #include "link/command_text.h"
 #include "link/controller_link.h"
+#include "link/i_variable_query.h"
 
 namespace kelvane::tuning {
 
@@ -9,19 +10,6 @@ const std::array<const char*, kResultRows> kResultRowLabels = {
     "Ix30 Prop. Gain",      "Ix31 Derivative Gain",      "Ix32 Velocity FF Gain", "Ix33 Integral Gain",
     "Ix35 Accel. FF Gain",  "Ix60 Servo Cycle Per Ext.", "Ix36 Notch Coeff. N1",  "Ix37 Notch Coeff. N2",
     "Ix38 Notch Coeff. D1", "Ix39 Notch Coeff. D2"};
-
-std::string replyText(link::ControllerLink& link) {
-  std::string line = link.replyLine();
-  const auto first = line.find_first_not_of(' ');
-  if (first == std::string::npos) return "0";
-  line = line.substr(first, line.find_last_not_of(' ') - first + 1);
-  return line;
-}
-
-std::string queryIVariable(link::ControllerLink& link, int motor, int suffix) {
-  link.SendCommand(link::IVariableName(motor, suffix));
-  return replyText(link);
-}
 
 TuningResults::TuningResults(link::ControllerLink& link, const GainColumn& recommended)
     : m_link(link), m_recommended(recommended), m_kill(link.CurrentMotor()) {}
@@ -35,7 +23,7 @@ GainColumn TuningResults::readColumn() {
     // writes them, so restoring a filter gives it back exactly.
     column[static_cast<size_t>(row)] =
         row < 6 ? std::to_string(readLongIVariable(m_link, motor * 100 + suffix, 0))
-                : queryIVariable(m_link, motor, suffix);
+                : link::queryIVariable(m_link, motor, suffix);
   }
   return column;
 }

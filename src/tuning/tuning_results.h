@@ -45,9 +45,4 @@ class TuningResults {
   KillToggle m_kill;
 };
 
-// The value text of a query reply (first line, blanks trimmed), "0" when there is none.
-std::string replyText(link::ControllerLink& link);
-// Reads one I-variable of the motor as the controller writes it (coefficients keep their fraction).
-std::string queryIVariable(link::ControllerLink& link, int motor, int suffix);
-
 }  // namespace kelvane::tuning
