@@ -1,10 +1,14 @@
-# make run  - install what is missing, build, start Kelvane on the built-in simulated VEXA1
-# make test - install what is missing, build, run every test
+# make run     - install what is missing, build the programs only, start Kelvane on the built-in simulated VEXA1
+# make test    - install what is missing, build everything (tests, benchmarks), run every test
+# make package - build everything and make the Debian package (build/kelvane_*.deb)
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test run sim clean format
+# What `make run` needs: the programs, the driver library they load and Mvar.VXA (copied beside them).
+PROGRAMS = kelvane kelvane-cli vexa-sim VexaLink32W
+
+.PHONY: all deps configure build programs test run sim package clean format
 
 all: build
 
@@ -19,15 +23,22 @@ configure: deps $(BUILD)/build.ninja
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+programs: configure
+	cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAMS)
+
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
 
-run: build
+run: programs
 	@if [ -x $(BUILD)/bin/kelvane ]; then exec $(BUILD)/bin/kelvane; \
 	else exec $(BUILD)/bin/vexa-sim --tcp 127.0.0.1:7531 --pty; fi
 
-sim: build
+sim: configure
+	cmake --build $(BUILD) -j $(JOBS) --target vexa-sim
 	exec $(BUILD)/bin/vexa-sim --tcp 127.0.0.1:7531 --pty
+
+package: build
+	cmake --build $(BUILD) --target package
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

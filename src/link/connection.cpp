@@ -6,6 +6,7 @@
 
 #include "link/command_text.h"
 #include "link/connection_texts.h"
+#include "link/install_paths.h"
 
 namespace kelvane::link {
 
@@ -223,7 +224,8 @@ Outcome Connection::reselect(const char* notVexa1Text) {
     dryRunNotice();
     return Outcome::Continue;
   }
-  // Only another model (a type above 1) is asked about; a device that does not tell its type is kept as it is.
+  // Only another model (a type above 1) is asked about; a device that does not tell its type is kept as it
+  // is.
   const int32_t type = m_link.driver().VexaGetVexaType(device);
   if (type < 1) {
     setTitle(Mode::Unverified);
@@ -269,7 +271,7 @@ void Connection::exit() {
 }
 
 std::string Connection::mVariableFile() const {
-  return m_program.folder.empty() ? std::string(text::kMvarFile) : m_program.folder + "/" + text::kMvarFile;
+  return dataFile(m_program.folder, text::kMvarFile);
 }
 
 }  // namespace kelvane::link

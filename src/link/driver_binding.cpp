@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "link/install_paths.h"
 #include "vexalink.h"
 
 namespace kelvane::link {
@@ -81,7 +82,7 @@ DriverBinding::LoadResult DriverBinding::load(const std::vector<std::string>& fo
 }
 
 DriverBinding::LoadResult DriverBinding::loadDefault() {
-  return load({programFolder(), ""});
+  return load(driverFolders(programFolder()));
 }
 
 DriverBinding::DriverBinding(void* handle, std::string path, std::unique_ptr<Functions> functions)

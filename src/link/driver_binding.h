@@ -22,7 +22,7 @@ class DriverBinding : public DriverApi {
   // Tries each folder in turn (the program's own folder first, see programFolder()), then the plain file name
   // (the system's library search path). An empty folder entry means "the plain name".
   static LoadResult load(const std::vector<std::string>& folders);
-  // Loads from the program's own folder, then the system path.
+  // Loads from the program's own folder, the installed library folder, then the system path.
   static LoadResult loadDefault();
   // The folder of the running executable ("" when it cannot be told).
   static std::string programFolder();

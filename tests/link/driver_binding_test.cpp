@@ -9,8 +9,10 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "link/controller_link.h"
+#include "link/install_paths.h"
 #include "manual_waiter.h"
 #include "scripted_dialogs.h"
 
@@ -33,6 +35,50 @@ TEST(DriverBinding, ALibraryWithoutEveryFunctionIsRefusedByName) {
 TEST(DriverBinding, TheProgramFolderIsThisExecutablesFolder) {
   const std::filesystem::path folder = DriverBinding::programFolder();
   EXPECT_TRUE(std::filesystem::exists(folder / "link_driver_binding_test"));
+}
+
+// An installed program: the program in bin/, the driver library and the data files in the folders the build
+// was configured to install them to, found from bin/ (a package unpacked under any root finds them).
+class InstalledLayout : public ::testing::Test {
+ protected:
+  InstalledLayout() {
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(bin);
+  }
+  ~InstalledLayout() override { std::filesystem::remove_all(root); }
+  static void touch(const std::filesystem::path& file) {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << "x";
+  }
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("kelvane_installed-" + std::to_string(::getpid()));
+  const std::filesystem::path bin = root / "usr" / "bin";
+};
+
+TEST_F(InstalledLayout, DataFilesAreTakenFromBesideTheProgramFirstThenFromTheInstalledFolder) {
+  const std::filesystem::path installed = std::filesystem::path(installedDataFolder(bin)) / "Mvar.VXA";
+  const std::filesystem::path beside = bin / "Mvar.VXA";
+  // Neither: the path beside the program, so the message names where it was looked for.
+  EXPECT_EQ(dataFile(bin, "Mvar.VXA"), beside.string());
+  touch(installed);
+  EXPECT_TRUE(std::filesystem::equivalent(dataFile(bin, "Mvar.VXA"), installed));
+  touch(beside);
+  EXPECT_EQ(dataFile(bin, "Mvar.VXA"), beside.string());
+  EXPECT_EQ(dataFile("", "Mvar.VXA"), "Mvar.VXA");
+}
+
+TEST_F(InstalledLayout, TheDriverLibraryIsLoadedFromTheInstalledLibraryFolder) {
+  const std::vector<std::string> folders = driverFolders(bin);
+  ASSERT_EQ(folders.size(), 3u);
+  EXPECT_EQ(folders.front(), bin.string());
+  EXPECT_EQ(folders.back(), "") << "the system's search path comes last";
+  const std::filesystem::path libraryFolder = folders[1];
+  std::filesystem::create_directories(libraryFolder);
+  std::filesystem::copy_file(std::filesystem::path(KELVANE_DRIVER_DIR) / kDriverFileName,
+                             libraryFolder / kDriverFileName);
+  const auto loaded = DriverBinding::load(folders);
+  ASSERT_NE(loaded.driver, nullptr) << loaded.error;
+  EXPECT_TRUE(std::filesystem::equivalent(loaded.driver->path(), libraryFolder / kDriverFileName));
 }
 
 // The real library, loaded as the program loads it, talking to its built-in simulated VEXA1 (device 0) and to
