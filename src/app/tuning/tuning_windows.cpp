@@ -47,6 +47,7 @@ GatheredDataPlots& TuningWindows::plots() {
 void TuningWindows::showInteractiveTuning() {
   InteractiveTuningWindow window(m_link, plots(), m_window);
   window.run();
+  if (window.tuned() && onTuned) onTuned();
 }
 
 void TuningWindows::showAutoTuning() {
@@ -67,6 +68,7 @@ void TuningWindows::showAutoTuning() {
     results.run();
   };
   window.run();
+  if (window.tuned() && onTuned) onTuned();
 }
 
 void TuningWindows::showFrequencyResponse() {

@@ -4,6 +4,7 @@
 // window.
 
 #include <QObject>
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -33,6 +34,8 @@ class TuningWindows : public QObject {
   // "Frequency Response...": the plant or closed loop of the current motor by a swept sine.
   void showFrequencyResponse();
   GatheredDataPlots& plots();
+  // Called when a tuning window closes after it tuned the motor (a move, written gains, an automatic tuning).
+  std::function<void()> onTuned;
 
  private:
   link::ControllerLink& m_link;
