@@ -3,6 +3,7 @@
 
 #include <iosfwd>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,7 +61,11 @@ struct Command {
   bool movesMotor = false;            // the status M-variables are downloaded first
   std::vector<std::string> settings;  // accepted --name value settings
   ExitStatus (*run)(CommandContext&) = nullptr;
+  std::string noDeviceWith;  // a setting that, when given, makes the command work without a controller
 };
+
+// "all", or motor numbers 1..8 separated by commas (increasing, each once); nullopt for anything else.
+std::optional<std::vector<int>> motorList(const std::string& text);
 
 // Every command, in the order --help lists them.
 const std::vector<Command>& allCommands();
@@ -85,5 +90,7 @@ ExitStatus runFilter(CommandContext& context);
 ExitStatus runFrequencyResponse(CommandContext& context);
 ExitStatus runHome(CommandContext& context);
 ExitStatus runBackup(CommandContext& context);
+ExitStatus runRestore(CommandContext& context);
+ExitStatus runDiff(CommandContext& context);
 
 }  // namespace kelvane::cli

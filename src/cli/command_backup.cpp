@@ -11,8 +11,6 @@
 
 namespace kelvane::cli {
 
-namespace {
-// "all", or motor numbers 1..8 separated by commas; nullopt for anything else.
 std::optional<std::vector<int>> motorList(const std::string& text) {
   if (text == "all") return std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8};
   std::set<int> motors;
@@ -26,7 +24,6 @@ std::optional<std::vector<int>> motorList(const std::string& text) {
   }
   return std::vector<int>(motors.begin(), motors.end());
 }
-}  // namespace
 
 ExitStatus runBackup(CommandContext& context) {
   const std::string path = context.setting("file");

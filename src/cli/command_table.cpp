@@ -143,6 +143,23 @@ const std::vector<Command>& allCommands() {
        false,
        {"file", "motors"},
        runBackup},
+      {"restore",
+       "puts the settings of a .dat file (or any Ixx=value lines) back: shows the differences, kills every "
+       "motor, writes and reads back",
+       "--file FILE --motors all|N[,N...] (default: every variable of the file)",
+       true,
+       false,
+       {"file", "motors"},
+       runRestore},
+      {"diff",
+       "the differences between a settings file and the controller, or another file (exit status 1 when "
+       "they differ)",
+       "--file FILE [--against FILE] --motors all|N[,N...] (default: every variable of the files)",
+       true,
+       false,
+       {"file", "against", "motors"},
+       runDiff,
+       "against"},
   };
   return commands;
 }

@@ -154,7 +154,9 @@ int runCli(const std::vector<std::string>& words, link::DriverApi* driver, const
   watchInterrupts();
   // The command owns the motors from here to its end: after a kill nothing it sends enables or moves one.
   std::optional<link::MotorRun> commandRun;
-  if (command->needsDevice) {
+  const bool needsDevice =
+      command->needsDevice && (command->noDeviceWith.empty() || !options.settings.count(command->noDeviceWith));
+  if (needsDevice) {
     const ExitStatus opened = session.open(options.device, error);
     if (opened != ExitStatus::Done) return finish(options, &context, &dialogs, opened, error, out, err);
     session.link().SetCurrentMotor(static_cast<int16_t>(options.motor));

@@ -26,6 +26,12 @@ MainMenu MainMenu::build(QMenuBar* bar) {
   mm.file = menu(bar, "&File", "mnuFile");
   mm.saveMotorSettings = item(mm.file, "Save motor settings...", "mnuSaveMotor");
   mm.saveAllMotorSettings = item(mm.file, "Save ALL motor settings...", "mnuSaveAllMotors");
+  mm.restoreMotorSettings = item(mm.file, "Restore motor settings...", "mnuRestoreMotor");
+  mm.compareWithController =
+      item(mm.file, "Compare motor settings with the controller...", "mnuCompareMotor");
+  mm.compareSettingsFiles = item(mm.file, "Compare two motor settings files...", "mnuCompareFiles");
+  mm.file->addSeparator();
+  mm.commissioningReport = item(mm.file, "Commissioning report...", "mnuCommissioningReport");
   mm.file->addSeparator();
   mm.exit = item(mm.file, "E&xit", "mnuExit");
 

@@ -16,6 +16,10 @@ struct MainMenu {
   QMenu* file = nullptr;
   QAction* saveMotorSettings = nullptr;
   QAction* saveAllMotorSettings = nullptr;
+  QAction* restoreMotorSettings = nullptr;
+  QAction* compareWithController = nullptr;
+  QAction* compareSettingsFiles = nullptr;
+  QAction* commissioningReport = nullptr;
   QAction* exit = nullptr;
 
   QMenu* configure = nullptr;

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,6 +23,7 @@
 #include "app/commissioning/commissioning_actions.h"
 #include "app/commissioning/commissioning_windows.h"
 #include "app/dialogs/window_placement.h"
+#include "app/handover/settings_diff_window.h"
 #include "app/help/help_window.h"
 #include "app/main_window/page_frame.h"
 #include "app/main_window/program_picture.h"
@@ -30,6 +32,7 @@
 #include "app/tuning/tuning_windows.h"
 #include "app/wizard/wizard_page_binder.h"
 #include "app/wizard/wizard_panels.h"
+#include "handover/settings_flows.h"
 
 namespace kelvane::app {
 
@@ -191,6 +194,19 @@ void MainWindow::buildMenus() {
       std::make_unique<MotorBackup>(m_link, [motorChoice](int motor) { return motorChoice->choose(motor); });
   MainMenu::bind(m_menu.saveMotorSettings, this, [this] { m_backup->saveMotorSettings(); });
   MainMenu::bind(m_menu.saveAllMotorSettings, this, [this] { m_backup->saveAllMotorSettings(); });
+  auto* diffWindow = new SettingsDiffWindow(this);
+  m_settingsFlows = std::make_unique<handover::SettingsFlows>(
+      m_link,
+      [this](const std::string& title, const std::string& filter) -> std::optional<std::string> {
+        const QString chosen = QFileDialog::getOpenFileName(this, QString::fromStdString(title), QString(),
+                                                            QString::fromStdString(filter));
+        if (chosen.isEmpty()) return std::nullopt;
+        return chosen.toStdString();
+      },
+      [diffWindow](const handover::DifferenceView& view) { return diffWindow->showDifferences(view); });
+  MainMenu::bind(m_menu.restoreMotorSettings, this, [this] { m_settingsFlows->restore(); });
+  MainMenu::bind(m_menu.compareWithController, this, [this] { m_settingsFlows->compareWithController(); });
+  MainMenu::bind(m_menu.compareSettingsFiles, this, [this] { m_settingsFlows->compareFiles(); });
   MainMenu::bind(m_menu.showIVariables, this, [this] {
     IVariableWindow window(m_link, m_setup, this);
     window.selectMotor(m_link.CurrentMotor());

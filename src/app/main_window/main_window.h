@@ -18,10 +18,15 @@ class QPushButton;
 class QStackedWidget;
 class QTabBar;
 
+namespace kelvane::handover {
+class SettingsFlows;
+}  // namespace kelvane::handover
+
 namespace kelvane::app {
 
 class HelpWindow;
 class MotorBackup;
+class SettingsDiffWindow;
 class CommissioningActions;
 class CommissioningWindows;
 class PageFrame;
@@ -112,6 +117,7 @@ class MainWindow : public QMainWindow {
   QPlainTextEdit* m_terminalText = nullptr;
   TerminalPage* m_terminal = nullptr;
   std::unique_ptr<MotorBackup> m_backup;
+  std::unique_ptr<handover::SettingsFlows> m_settingsFlows;
   HelpWindow* m_help = nullptr;
   int m_previousTab = 0;
   bool m_started = false;  // the session was started from the welcome page
