@@ -116,7 +116,14 @@ TEST_F(MainWindowTest, MenusCarryEveryItemAndOnlyTheBoundOnesAreEnabled) {
     std::vector<std::pair<const char*, bool>> items;  // caption, enabled
   };
   const std::vector<MenuItems> expected = {
-      {"&File", {{"Save motor settings...", true}, {"Save ALL motor settings...", true}, {"E&xit", true}}},
+      {"&File",
+       {{"Save motor settings...", true},
+        {"Save ALL motor settings...", true},
+        {"Restore motor settings...", true},
+        {"Compare motor settings with the controller...", true},
+        {"Compare two motor settings files...", true},
+        {"Commissioning report...", false},
+        {"E&xit", true}}},
       {"C&onfigure",
        {{"&Communications...", true},
         {"Current Protection", true},
@@ -286,7 +293,7 @@ TEST_F(MainWindowTest, GoDirectlyToOpensThatStepOfTheCurrentMotor) {
   loadOnDevice0();
   window->selectTab(2);
   for (const auto& [item, page, title] : {std::tuple{"mnuStep16", 16, "Velocity Loop Feedback Sensor Setup"},
-                                         std::tuple{"mnuStep20", 20, "Position Loop Tuning"}}) {
+                                          std::tuple{"mnuStep20", 20, "Position Loop Tuning"}}) {
     action(item)->trigger();
     EXPECT_EQ(window->wizard().currentPage(), page);
     EXPECT_EQ(setup.PageOfMotor(3), page);
