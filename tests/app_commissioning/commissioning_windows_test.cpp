@@ -22,6 +22,7 @@
 #include "app/plot/plot_form.h"
 #include "app/tuning/current_protection_form.h"
 #include "commissioning/plot_texts.h"
+#include "gui_application.h"
 #include "link/controller_link.h"
 #include "link/driver_binding.h"
 #include "scripted_dialogs.h"
@@ -31,14 +32,6 @@ namespace kelvane::testing {
 namespace {
 
 using namespace kelvane::app;
-
-QApplication& application() {
-  static int argc = 1;
-  static char name[] = "commissioning_windows_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
 
 std::filesystem::path scratch(const std::string& name) {
   return std::filesystem::temp_directory_path() / ("kelvane-com-gui-" + std::to_string(::getpid()) + name);
@@ -74,7 +67,7 @@ T* child(QWidget& parent, const char* name) {
 class CommissioningWindowsTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    application();
+    guiApplication();
     ASSERT_TRUE(kDevicesWritten);
     kelvane::testing::loadSuiteDriver(s_driver);
   }

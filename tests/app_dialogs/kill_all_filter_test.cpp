@@ -19,15 +19,12 @@ namespace kelvane::app {
 namespace {
 
 using kelvane::testing::ModalAnswerer;
-QApplication& application() {
-  return kelvane::testing::guiApplication();
-}
 
 // The filter is installed once per program; the tests share it and switch the link's device.
 class KillAllKey : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    application();
+    guiApplication();
     s_driver = new kelvane::testing::FakeDriver;
     s_waiter = new kelvane::testing::ManualWaiter;
     s_dialogs = new QtDialogs;

@@ -20,9 +20,6 @@ namespace {
 
 using kelvane::testing::ModalAnswerer;
 using kelvane::testing::press;
-QApplication& application() {
-  return kelvane::testing::guiApplication();
-}
 
 const char* const kLongText =
     "The amplifier fault signal (as seen by VEXA) is true, and you may not proceed until the fault condition "
@@ -47,7 +44,7 @@ void PrintTo(const StyleCase& c, std::ostream* out) {
 class MessageWindowStyles : public ::testing::TestWithParam<StyleCase> {
  protected:
   void SetUp() override {
-    application();
+    guiApplication();
     QtDialogs loadIcons;  // the icon resources are initialised with the first dialogs object
   }
 };
@@ -111,7 +108,7 @@ void PrintTo(const AnswerCase& c, std::ostream* out) {
 class MessageAnswers : public ::testing::TestWithParam<AnswerCase> {};
 
 TEST_P(MessageAnswers, EachButtonGivesItsCode) {
-  application();
+  guiApplication();
   QtDialogs dialogs;
   ModalAnswerer answerer({{"Notice", "Proceed?", press(GetParam().button)}});
   EXPECT_EQ(dialogs.ShowMessage("Proceed?", "Notice", GetParam().style), GetParam().code);
@@ -122,17 +119,18 @@ INSTANTIATE_TEST_SUITE_P(Table, MessageAnswers,
                                            AnswerCase{4, "NoButton", 7}, AnswerCase{20, "YesButton", 6}));
 
 TEST(MessageWindow, BreaksLinesAtCarriageReturns) {
-  application();
-  MessageWindow window("This program will remain in 'dry-run' mode until\rcommunications have been "
-                       "successfully established.\r\nDone.",
-                       "Notice", 64);
+  guiApplication();
+  MessageWindow window(
+      "This program will remain in 'dry-run' mode until\rcommunications have been "
+      "successfully established.\r\nDone.",
+      "Notice", 64);
   EXPECT_EQ(window.findChild<QLabel*>("MessageText")->text(),
             "This program will remain in 'dry-run' mode until\ncommunications have been successfully "
             "established.\nDone.");
 }
 
 TEST(MessageWindow, EscapeGivesTheHarmlessAnswer) {
-  application();
+  guiApplication();
   QtDialogs dialogs;
   const auto escape = [](QWidget* window) { QTest::keyClick(window, Qt::Key_Escape); };
   ModalAnswerer answerer({{"Warning", "Erase everything?", escape}, {"Notice", "Done.", escape}});
@@ -141,7 +139,7 @@ TEST(MessageWindow, EscapeGivesTheHarmlessAnswer) {
 }
 
 TEST(MessageWindow, DontShowBoxSetsTheFlagAtOnceAndIsModalAndCentred) {
-  application();
+  guiApplication();
   QtDialogs dialogs;
   bool flagWhileOpen = false;
   bool modal = false;

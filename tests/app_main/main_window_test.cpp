@@ -28,14 +28,10 @@ namespace {
 
 using testing::QuestionKind;
 
-QApplication& application() {
-  return kelvane::testing::guiApplication();
-}
-
 class MainWindowTest : public ::testing::Test {
  protected:
   MainWindowTest() {
-    application();
+    guiApplication();
     info.major = 1;
     info.minor = 0;
     info.revision = 0;

@@ -23,10 +23,6 @@ namespace {
 using kelvane::testing::ModalAnswerer;
 using kelvane::testing::press;
 
-QApplication& application() {
-  return kelvane::testing::guiApplication();
-}
-
 link::ProgramInfo program() {
   link::ProgramInfo info;
   info.major = 3;
@@ -37,7 +33,7 @@ link::ProgramInfo program() {
 }
 
 TEST(SingleInstance, SecondCopyIsRefusedUntilTheFirstEnds) {
-  application();
+  guiApplication();
   QTemporaryDir folder;
   const QString path = folder.filePath("kelvane.lock");
   auto first = std::make_unique<SingleInstance>(path);
@@ -50,13 +46,13 @@ TEST(SingleInstance, SecondCopyIsRefusedUntilTheFirstEnds) {
 }
 
 TEST(SingleInstance, TheLockLivesInTheUsersRuntimeFolder) {
-  application();
+  guiApplication();
   EXPECT_TRUE(SingleInstance::defaultLockPath().endsWith("/kelvane.lock"));
 }
 
 // Each way of ending the splash shows the main window once.
 TEST(SplashWindow, EndsOnStartKeyClickAndTimer) {
-  application();
+  guiApplication();
   const std::vector<std::pair<const char*, std::function<void(SplashWindow&)>>> endings = {
       {"start", [](SplashWindow& s) { QTest::mouseClick(s.startButton(), Qt::LeftButton); }},
       {"key", [](SplashWindow& s) { QTest::keyClick(&s, Qt::Key_Space); }},
@@ -77,14 +73,14 @@ TEST(SplashWindow, EndsOnStartKeyClickAndTimer) {
 }
 
 TEST(SplashWindow, VersionLine) {
-  application();
+  guiApplication();
   SplashWindow splash(program(), [] {});
   EXPECT_EQ(splash.findChild<QLabel*>("VersionLabel")->text(), "7/4/2026  Version 3.1.4");
   splash.finish();
 }
 
 TEST(AboutWindow, ShowsPictureAndVersionAndOkCloses) {
-  application();
+  guiApplication();
   AboutWindow about(program());
   EXPECT_EQ(about.findChild<QLabel*>("VersionLabel")->text(), "7/4/2026  Version 3.1.4");
   EXPECT_FALSE(about.findChild<QLabel*>("AboutPicture")->pixmap().isNull());
@@ -93,7 +89,7 @@ TEST(AboutWindow, ShowsPictureAndVersionAndOkCloses) {
 }
 
 TEST(DeviceSelection, ListsNumbersWithDescriptionsAndReturnsTheChosenNumber) {
-  application();
+  guiApplication();
   DeviceSelectionDialog dialog({{0, "built-in simulated VEXA1"}, {4, "tcp 127.0.0.1:7531"}});
   QTreeWidget* list = dialog.list();
   ASSERT_EQ(list->topLevelItemCount(), 2);
@@ -108,7 +104,7 @@ TEST(DeviceSelection, ListsNumbersWithDescriptionsAndReturnsTheChosenNumber) {
 }
 
 TEST(DeviceSelection, ShowsWhatWasWrongInTheDeviceFile) {
-  application();
+  guiApplication();
   kelvane::testing::FakeDriver driver;
   driver.configurationProblems = "devices.conf:2: unknown kind \"usb\"\ndevices.conf:3: no port\n";
   DeviceSelectionWindow selector(driver);

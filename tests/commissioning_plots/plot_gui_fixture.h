@@ -1,5 +1,5 @@
 #pragma once
-// One QApplication for the test program, and a way to count the pixels of a colour in a rendered picture.
+// The plot tests' picture helpers: counting the pixels of a colour in a rendered picture.
 
 #include <QApplication>
 #include <QColor>
@@ -10,10 +10,6 @@
 #include "screenshots.h"
 
 namespace kelvane::testing {
-
-inline QApplication& plotApplication() {
-  return guiApplication();
-}
 
 // Pixels within `tolerance` of colour in every channel.
 inline int pixelsNear(const QImage& picture, const QColor& colour, int tolerance = 40, QRect area = QRect()) {

@@ -32,7 +32,7 @@ QString shotPath(const QTemporaryDir& temp, const QString& name) {
 }
 
 TEST(ChartRenderTest, TheSeriesAreDrawnWhereTheirValuesAre) {
-  plotApplication();
+  guiApplication();
   QWidget host;
   ChartAdapter chart(&host);
   chart.widget()->resize(800, 500);
@@ -69,7 +69,7 @@ TEST(ChartRenderTest, TheSeriesAreDrawnWhereTheirValuesAre) {
 }
 
 TEST(ChartRenderTest, AnEmptyChartHasNoCurves) {
-  plotApplication();
+  guiApplication();
   QWidget host;
   ChartAdapter chart(&host);
   chart.widget()->resize(640, 400);
@@ -84,7 +84,7 @@ TEST(ChartRenderTest, AnEmptyChartHasNoCurves) {
 }
 
 TEST(ChartRenderTest, PerPointLabelsAndTitlesGoWhereAsked) {
-  plotApplication();
+  guiApplication();
   QWidget host;
   ChartAdapter chart(&host);
   chart.addSeries("x", std::vector<double>(1000, 1.0), kWhite);
@@ -112,7 +112,7 @@ TEST(ChartRenderTest, PerPointLabelsAndTitlesGoWhereAsked) {
 
 // Every plot kind drawn in the window from a synthetic record: its curves must be on the picture.
 TEST(PlotKindRenderTest, EachKindDrawsItsCurves) {
-  plotApplication();
+  guiApplication();
   struct Case {
     const char* name;
     int32_t kind;

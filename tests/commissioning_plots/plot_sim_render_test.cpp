@@ -27,7 +27,7 @@ struct Shot {
 };
 
 TEST(PlotFromSimulatorRenderTest, EveryKindIsDrawnFromARealRun) {
-  plotApplication();
+  guiApplication();
   const Shot shots[] = {
       {"sim_step", 1, 1, {kWhite, kRed}, false},
       {"sim_step_effort", 1024, 1, {kWhite, kRed, kYellow}, false},

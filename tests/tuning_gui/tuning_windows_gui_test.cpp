@@ -22,6 +22,7 @@
 #include "app/tuning/filter_window.h"
 #include "app/tuning/interactive_tuning_window.h"
 #include "app/tuning/tuning_results_window.h"
+#include "gui_application.h"
 
 namespace kelvane::testing {
 namespace {
@@ -50,10 +51,7 @@ class TuningWindowsGui : public SimDriverTest {
  protected:
   static void SetUpTestSuite() {
     SimDriverTest::SetUpTestSuite();
-    static int argc = 1;
-    static char name[] = "tuning_windows_gui_test";
-    static char* argv[] = {name, nullptr};
-    if (QApplication::instance() == nullptr) new QApplication(argc, argv);
+    guiApplication();
   }
 };
 

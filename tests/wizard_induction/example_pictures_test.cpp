@@ -12,20 +12,13 @@
 #include "app/plot/chart_adapter.h"
 #include "app/plot/chart_binding.h"
 #include "commissioning/plot_model.h"
+#include "gui_application.h"
 #include "induction_sim_run.h"
 #include "link/dialogs.h"
 #include "scripted_dialogs.h"
 
 namespace kelvane::testing {
 namespace {
-
-QApplication& application() {
-  static int argc = 1;
-  static char name[] = "induction_pictures_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
 
 class NoCalculations : public commissioning::ResponseCalculations {
  public:
@@ -36,7 +29,7 @@ class NoCalculations : public commissioning::ResponseCalculations {
 };
 
 TEST(ExamplePicturesTest, EachSlipGainDrawsItsCurve) {
-  application();
+  guiApplication();
   const int slipGains[3] = {kOrientingSlipGain, kOrientingSlipGain / 5, kOrientingSlipGain * 5};
   const char* titles[3] = {"Fig 1: slip gain well tuned (Ix78 = 14856)", "Fig 2: slip gain low (Ix78 = 2971)",
                            "Fig 3: slip gain high (Ix78 = 74280)"};
