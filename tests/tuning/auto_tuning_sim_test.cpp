@@ -11,6 +11,7 @@
 #include "commissioning/six_step.h"
 #include "commissioning/task_form.h"
 #include "sim_driver_fixture.h"
+#include "step_response.h"
 #include "tuning/auto_tuning.h"
 #include "tuning/plant_identification.h"
 #include "tuning/tuning_results.h"

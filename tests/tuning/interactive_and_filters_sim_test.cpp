@@ -57,9 +57,13 @@ TEST_F(InteractiveOnSimulator, GantryPairMovesBothMotors) {
   window.doParabolic();
   dialogs.expectAllAnswered();
   EXPECT_EQ(plotted, std::vector<int32_t>{4096});
-  // Both took their present position as zero and moved the 4000 counts.
-  EXPECT_NEAR(query("#1p"), 4000, 40) << start1;
-  EXPECT_NEAR(query("#2p"), 4000, 40) << start2;
+  // Both took their present position as zero and moved the 4000 counts (and settle there in their own time).
+  double p1 = 0, p2 = 0;
+  EXPECT_TRUE(waitUntil([&] {
+    p1 = query("#1p"), p2 = query("#2p");
+    return std::abs(p1 - 4000) <= 40 && std::abs(p2 - 4000) <= 40;
+  })) << p1
+      << " from " << start1 << ", " << p2 << " from " << start2;
 }
 
 TEST_F(InteractiveOnSimulator, OriginalGainsComeBackExactly) {

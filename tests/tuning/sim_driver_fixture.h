@@ -89,14 +89,18 @@ class SimDriverTest : public ::testing::Test {
     link.SendCommand(command);
     return link.replyValue();
   }
-  // Waits (wall clock) until a test program reports P996 = 123.
-  bool waitForProgram(int limitMs = 20000) {
+  // Waits (wall clock) until done() holds; the bound only ends a stuck run.
+  bool waitUntil(const std::function<bool()>& done, int limitMs = 20000) {
     const auto start = waiter.nowMs();
     while (waiter.nowMs() - start < limitMs) {
-      if (query("P996") == 123) return true;
+      if (done()) return true;
       waiter.sleepMs(2);
     }
-    return false;
+    return done();
+  }
+  // Waits until a test program reports P996 = 123.
+  bool waitForProgram(int limitMs = 20000) {
+    return waitUntil([this] { return query("P996") == 123; }, limitMs);
   }
 
   static inline link::DriverBinding* s_driver = nullptr;
@@ -107,39 +111,5 @@ class SimDriverTest : public ::testing::Test {
   commissioning::GatheredData data;
   commissioning::DriverGatherReader reader{link};
 };
-
-// What a step of the closed loop did, from its gathered commanded and actual positions.
-struct StepResponse {
-  double overshootPercent = 0;
-  double peakTimeMs = 0;
-  double finalValue = 0;        // [cts] travelled, mean of the last tenth of the hold
-  double ringingAfterPeak = 0;  // [cts] largest swing of the actual position after the first peak settles
-};
-
-// Analyses the first leg of a step: from the sample where the command jumps to the end of the record.
-inline StepResponse analyseStep(const commissioning::GatheredData& d) {
-  StepResponse r;
-  const auto& cmd = d.source(1).scaled;
-  const auto& act = d.source(2).scaled;
-  const size_t n = static_cast<size_t>(d.sampleCount);
-  size_t start = 0;
-  while (start + 1 < n && std::fabs(cmd[start + 1] - cmd[0]) < 0.5) ++start;
-  const double origin = cmd[start];  // the loop holds the command before the step
-  double tail = 0;
-  const size_t tailBegin = n - n / 10;
-  for (size_t k = tailBegin; k < n; ++k) tail += act[k] - origin;
-  r.finalValue = tail / double(n - tailBegin);
-  size_t peakAt = start;
-  double peak = 0;
-  for (size_t k = start; k < n; ++k) {
-    if ((act[k] - origin) * (r.finalValue > 0 ? 1 : -1) > peak) {
-      peak = (act[k] - origin) * (r.finalValue > 0 ? 1 : -1);
-      peakAt = k;
-    }
-  }
-  r.overshootPercent = 100.0 * (peak - std::fabs(r.finalValue)) / std::fabs(r.finalValue);
-  r.peakTimeMs = double(peakAt - start) * d.samplePeriodMs();
-  return r;
-}
 
 }  // namespace kelvane::testing

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <cmath>
 #include <functional>
 
 #include "app/main_window/page_frame.h"
@@ -110,8 +111,13 @@ TEST_F(WizardStatusWindow, HomingPageHomesOnTheIndexAndKills) {
   auto* status = child<QLabel>("lblIX25");
   ASSERT_TRUE(runUntil([&] { return status->text() == "  #1Home Completed!"; }));
   saveShot(window.get(), "status-page21-homing");
-  controllerLink.SendCommand("#1p");
-  EXPECT_NEAR(controllerLink.replyValue(), 0, 20);
+  // "Home Completed!" comes as the motor reaches home; it then settles there, in its own time on a busy
+  // machine.
+  EXPECT_TRUE(runUntil([&] {
+    controllerLink.SendCommand("#1p");
+    return std::abs(controllerLink.replyValue()) <= 20;
+  })) << "position "
+      << controllerLink.replyValue();
 
   QTest::mouseClick(home, Qt::LeftButton);
   EXPECT_EQ(home->text(), "Home #1");
