@@ -11,14 +11,18 @@ constexpr double k2pow23 = 8388608.0;
 }  // namespace
 
 double ServoLaw::update(const ServoGains& g, const ServoInput& in) {
+  // The integrator sums the integral action itself (each update's error weighted by the gains in force),
+  // not the bare error: a change of Ix30 or Ix33 acts on errors from then on and never rescales what was
+  // summed before, and while Ix33 is 0 nothing is summed. Switching integral action on therefore starts from
+  // nothing, however long an error has stood.
   const bool integrate = g.ix34 != 1 || in.commandVelocity == 0.0;
-  const double previousSum = m_integratedError;
-  if (integrate) m_integratedError += in.followingError;
+  const double previousAction = m_integralAction;
+  if (integrate) m_integralAction += g.ix30 / k2pow19 * g.ix08 * g.ix33 / k2pow23 * in.followingError;
 
   const double pid = g.ix30 / k2pow19 *
-                     (g.ix08 * (in.followingError + g.ix33 * m_integratedError / k2pow23) -
-                      g.ix09 * g.ix31 * in.actualVelocity / 128.0 +
-                      g.ix08 * (g.ix32 * in.commandVelocity + g.ix35 * in.commandAccel) / 128.0);
+                         (g.ix08 * in.followingError - g.ix09 * g.ix31 * in.actualVelocity / 128.0 +
+                          g.ix08 * (g.ix32 * in.commandVelocity + g.ix35 * in.commandAccel) / 128.0) +
+                     m_integralAction;
 
   double filtered = pid + g.ix36 * m_in1 + g.ix37 * m_in2 - g.ix38 * m_out1 - g.ix39 * m_out2;
   // An unstable filter (a pole outside the unit circle) would grow without bound; the output clamp limits
@@ -40,12 +44,12 @@ double ServoLaw::update(const ServoGains& g, const ServoInput& in) {
   const double limit = std::abs(g.ix69);
   const double out = std::clamp(unclamped, -limit, limit);
   // Saturated: stop integrating, or the integrator winds up and the motor overshoots when it comes out.
-  if (out != unclamped) m_integratedError = previousSum;
+  if (out != unclamped) m_integralAction = previousAction;
   return out;
 }
 
 void ServoLaw::reset() {
-  m_integratedError = 0;
+  m_integralAction = 0;
   m_in1 = m_in2 = m_out1 = m_out2 = 0;
 }
 

@@ -34,10 +34,11 @@ class ServoLaw {
   double update(const ServoGains& gains, const ServoInput& in);
   // Forget the integrator and the filter history (the loop is closed afresh).
   void reset();
-  double integratedError() const { return m_integratedError; }
+  // What the integrator adds to the output now [output units].
+  double integralAction() const { return m_integralAction; }
 
  private:
-  double m_integratedError = 0;   // running sum of the following error [cts * updates]
+  double m_integralAction = 0;    // running sum of Ix30 Ix08 Ix33 e / 2^42 [output units]
   double m_in1 = 0, m_in2 = 0;    // filter inputs one and two updates ago
   double m_out1 = 0, m_out2 = 0;  // filter outputs one and two updates ago
 };

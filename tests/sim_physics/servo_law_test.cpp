@@ -58,16 +58,16 @@ TEST(ServoLaw, EachTermScalesAsTheLoopIVariablesSay) {
 
 TEST(ServoLaw, IntegratorSumsErrorsAndIx34HoldsItWhileMoving) {
   ServoGains g = unitGains();
-  g.ix30 = 0;  // only the integrator's state matters here
+  g.ix33 = 8388608;  // 2^23: each update adds its error to the integral action
   ServoLaw always;
   for (int k = 0; k < 3; ++k) always.update(g, {.followingError = 2, .commandVelocity = 1});
-  EXPECT_DOUBLE_EQ(always.integratedError(), 6);
+  EXPECT_DOUBLE_EQ(always.integralAction(), 6);
 
   g.ix34 = 1;
   ServoLaw inPosition;
   for (int k = 0; k < 3; ++k) inPosition.update(g, {.followingError = 2, .commandVelocity = 1});
   inPosition.update(g, {.followingError = 2, .commandVelocity = 0});
-  EXPECT_DOUBLE_EQ(inPosition.integratedError(), 2);
+  EXPECT_DOUBLE_EQ(inPosition.integralAction(), 2);
 }
 
 TEST(ServoLaw, SaturatedOutputDoesNotWindUpTheIntegrator) {
@@ -76,7 +76,37 @@ TEST(ServoLaw, SaturatedOutputDoesNotWindUpTheIntegrator) {
   g.ix69 = 10;
   ServoLaw law;
   for (int k = 0; k < 100; ++k) EXPECT_DOUBLE_EQ(law.update(g, {.followingError = 50}), 10);
-  EXPECT_LT(law.integratedError(), 10);
+  EXPECT_LT(law.integralAction(), 10);
+}
+
+// A standing error held for many updates, then a gain written: the output changes only by what the new gain
+// does with the present error, never by a sum gathered before.
+TEST(ServoLaw, WritingAGainNeverReleasesAStoredSum) {
+  struct Case {
+    const char* name;
+    double ix33Before, ix33After, ix30After;
+    double expectedStep;  // output after the write minus output before [output units]
+  };
+  const Case cases[] = {
+      // While Ix33 is 0 nothing is summed: switched on, the integral starts from this update's error.
+      {"integral switched on", 0, 8388608, 524288, 5},
+      // A larger integral gain weights the errors from now on; the action summed so far stays as it was.
+      {"integral gain doubled", 8388608, 2 * 8388608.0, 524288, 10},
+      // A larger proportional gain scales the present error and the errors from now on, not the action
+      // summed before (5000 output units here).
+      {"proportional gain doubled", 8388608, 8388608, 2 * 524288.0, 5 + 10},
+  };
+  for (const auto& c : cases) {
+    ServoGains g = unitGains();
+    g.ix33 = c.ix33Before;
+    ServoLaw law;
+    double before = 0;
+    for (int k = 0; k < 1000; ++k) before = law.update(g, {.followingError = 5});
+    g.ix33 = c.ix33After;
+    g.ix30 = c.ix30After;
+    const double after = law.update(g, {.followingError = 5});
+    EXPECT_DOUBLE_EQ(after - before, c.expectedStep) << c.name;
+  }
 }
 
 TEST(ServoLaw, FilterIsTheBiquadOfIx36ToIx39) {

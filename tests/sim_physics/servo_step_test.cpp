@@ -86,6 +86,25 @@ TEST(ServoStep, IntegralActionRemovesAConstantDisturbance) {
   EXPECT_LT(std::abs(number(ctl, "#1f")), 2);
 }
 
+// A standing error held for 5 s with no integral action, then integral action switched on (Ix33 0 -> 20000):
+// the motor creeps onto its target and never passes it by more than the error it stood with.
+TEST(ServoStep, IntegralActionSwitchedOnAfterAStandingErrorDoesNotKick) {
+  test::PlantController sim(test::motor1(R"("input_offset_output": 500, "coulomb_friction_output": 0)"));
+  Controller& ctl = *sim;
+  send(ctl, "I133=0 I134=0 #1j/");
+  test::runMs(ctl, 5000);
+  const double standing = number(ctl, "#1f");
+  ASSERT_GT(std::abs(standing), 30) << "the offset holds the motor off its target";
+  send(ctl, "I133=20000");
+  double furthest = 0;  // [cts] beyond the target, on the far side from where the motor stood
+  for (int k = 0; k < 4000; ++k) {
+    ctl.advance(1);
+    furthest = std::max(furthest, -number(ctl, "#1f") * (standing > 0 ? 1 : -1));
+  }
+  EXPECT_LT(furthest, 0.5 * std::abs(standing)) << "standing error " << standing;
+  EXPECT_LT(std::abs(number(ctl, "#1f")), std::abs(standing)) << "the integral works on the error";
+}
+
 TEST(ServoStep, ServoCycleExtensionHoldsTheOutputBetweenUpdates) {
   test::PlantController sim(test::motor1(R"("coulomb_friction_output": 0)"));
   Controller& ctl = *sim;
