@@ -14,6 +14,7 @@
 #include "link/command_text.h"
 #include "link/controller_link.h"
 #include "link/i_variable_query.h"
+#include "link/motor_run.h"
 #include "tuning/interactive_tuning.h"
 #include "tuning/tuning_common.h"
 #include "tuning/tuning_results.h"
@@ -80,13 +81,22 @@ ExitStatus runApplyGains(CommandContext& context) {
   commissioning::GatheredData data;
   tuning::InteractiveTuning window(link, reader, data);
   const nlohmann::json before = readGains(link, window);
-  const std::string limit = given.count(kOutputLimit)
-                                ? given.at(kOutputLimit)
-                                : window.grid()[static_cast<std::size_t>(gridIndexOf(69))];
+
+  // The set owns the motor's gains until it is whole: a signal or a lost link puts back every gain written
+  // and the output limit. A value that cannot be read stops the set before anything is written.
+  link::MotorRun run(link);
+  const std::string limitName = link::IVariableName(motor, kOutputLimit);
+  bool readable = run.keep(limitName);
+  for (const auto& entry : given) readable = readable && run.keep(link::IVariableName(motor, entry.first));
+  if (!readable) {
+    context.error = "VEXA did not answer every gain with a value: nothing was written";
+    return ExitStatus::LinkFailure;
+  }
 
   nlohmann::json written = nlohmann::json::object();
-  link.SendCommand(link::IVariableName(motor, kOutputLimit) + "=0");  // no output while the gains change
+  link.SendCommand(limitName + "=0");  // no output while the gains change
   for (const auto& [suffix, text] : given) {
+    link.waiter().processEvents();  // a signal ends the set here, and what it wrote goes back
     const int index = gridIndexOf(suffix);
     // The grid writes the whole number its field holds.
     written[name(suffix)] =
@@ -97,7 +107,15 @@ ExitStatus runApplyGains(CommandContext& context) {
     else
       link.SendCommand(link::IVariableName(motor, suffix) + "=" + written[name(suffix)].get<std::string>());
   }
-  window.commitGridField(gridIndexOf(kOutputLimit), limit);
+  link.waiter().processEvents();
+  if (given.count(kOutputLimit))
+    window.commitGridField(gridIndexOf(kOutputLimit), given.at(kOutputLimit));
+  else
+    link.SendCommand(limitName + "=" + *run.keptValue(limitName));  // the limit as it was read
+  if (context.driver.linkLost()) return ExitStatus::LinkFailure;
+  // The set is whole: it stays.
+  run.keepsResult(limitName);
+  for (const auto& entry : given) run.keepsResult(link::IVariableName(motor, entry.first));
   const nlohmann::json present = readGains(link, window);
 
   context.results = {{"before", before}, {"written", written}, {"present", present}};

@@ -36,6 +36,12 @@ bool MotorRun::keep(const std::string& variable, RestoreForm form) {
   return true;
 }
 
+std::optional<std::string> MotorRun::keptValue(const std::string& variable) const {
+  for (const Kept& k : m_kept)
+    if (k.variable == variable) return k.value;
+  return std::nullopt;
+}
+
 void MotorRun::keepValue(const std::string& variable, const std::string& valueText) {
   if (!isKept(variable)) m_kept.push_back({variable, valueText});
 }

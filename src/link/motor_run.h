@@ -5,6 +5,7 @@
 // exception, a lost link. After a kill (Ctrl+K, a kill button, Ctrl+C) the run sends nothing that enables
 // or moves a motor: the link holds such lines back (ControllerLink::motionBlocked()).
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,8 @@ class MotorRun {
   // already keeps its first value. False when the controller did not answer with a value: the link failed,
   // and nothing is ever written back for it.
   bool keep(const std::string& variable, RestoreForm form = RestoreForm::Plain);
+  // The value kept for variable, as read before the run changed it (nullopt: not kept).
+  std::optional<std::string> keptValue(const std::string& variable) const;
   // Keeps a value read otherwise, as the text to write back.
   void keepValue(const std::string& variable, const std::string& valueText);
   // Keeps the variable's value, then sends "variable=value". False (nothing sent) when the value could not

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "link/command_text.h"
+#include "link/motor_run.h"
 #include "wizard/motor_setup_record.h"
 #include "wizard/number_text.h"
 #include "wizard/wizard_engine.h"
@@ -213,6 +214,7 @@ void Homing::startHoming() {
   const int m = m_engine.currentMotor();
   const std::string motor = std::to_string(m);
   if (m_link.isOpen()) {
+    if (m_run && !(m_run->keep(link::IVariableName(m, 0)) && m_run->keep(link::IVariableName(m, 23)))) return;
     m_engine.statusMonitor().labels().lblIX25 = " Motor #" + motor + "Homing";
     if (m_link.getIVariable(link::IVariableNumber(m, 0)) == 0) {
       const std::string question =

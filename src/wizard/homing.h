@@ -8,6 +8,10 @@
 
 #include "link/controller_link.h"
 
+namespace kelvane::link {
+class MotorRun;
+}
+
 namespace kelvane::wizard {
 
 class WizardEngine;
@@ -53,6 +57,9 @@ class Homing {
   void toggleDirection();  // ComDir
   // cmdHome: starts a homing move, or kills the motor.
   void homeButton();
+  // The run that keeps the activation and the homing speed (Ix00, Ix23) before the move changes them; a
+  // value that cannot be read leaves the move unstarted. Null: nothing is kept.
+  void keepIn(link::MotorRun* run) { m_run = run; }
   // Timer2: writes the capture variables when a selection changed since the previous tick.
   void captureTick();
 
@@ -69,6 +76,7 @@ class Homing {
   bool speedIsAccepted(const std::string& speed);
 
   link::ControllerLink& m_link;
+  link::MotorRun* m_run = nullptr;
   WizardEngine& m_engine;
   HomingControls m_controls;
   Selection m_previous;  // the selections at the previous Timer2 tick

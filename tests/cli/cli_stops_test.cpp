@@ -8,6 +8,8 @@
 #include <chrono>
 #include <csignal>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <thread>
@@ -23,7 +25,8 @@ using nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
 // What a moving command may change, for motors 1 and 2: activations, the feedback, offset and commutation
-// settings, the PLC switch, the gather period and the output offset registers (raw X words).
+// settings, the homing speed, the PLC switch, the gather period and the output offset registers (raw X
+// words).
 std::vector<std::string> touchedSettings() {
   std::vector<std::string> lines = {"I5", "I19"};
   for (int m = 1; m <= 8; ++m) {
@@ -31,7 +34,7 @@ std::vector<std::string> touchedSettings() {
     lines.push_back("I" + std::to_string(m) + "01");
   }
   for (const char* motor : {"1", "2"})
-    for (const char* suffix : {"04", "29", "70", "71", "79"})
+    for (const char* suffix : {"04", "23", "29", "70", "71", "79"})
       lines.push_back(std::string("I") + motor + suffix);
   lines.insert(lines.end(), {"RX$76", "RX$7A", "RX$B2", "RX$B6"});
   return lines;
@@ -128,6 +131,16 @@ const std::vector<MovingCommand>& movingCommands() {
        {"I204=1"},
        {"open-loop", "--motor", "2", "--magnitude", "5", "--time", "3000", "--repetitions", "5", "--yes"},
        programLoaded},
+      // A search that never ends (the home switch is high only on the other side; the end switch stops the
+      // motor), on a motor the set-up left deactivated: the command activates it and writes its speed.
+      {"home",
+       "tests/wizard_engine/plants/homing_flags.json",
+       {"I902=2 I903=0", "I100=0 I123=5"},
+       {"home", "--speed", "32", "--direction", "-", "--yes"},
+       [](const std::string& devices) {
+         const std::string speed = lookAt(devices, "I123");
+         return !speed.empty() && std::stod(speed) == -32;
+       }},
   };
   return commands;
 }
@@ -311,7 +324,9 @@ TEST(FakePeers, UnreadableValuesAreALinkFailureNeverWrittenBack) {
   for (const std::string& garbage : {std::string("abc"), std::string("nan"), std::string(38, '9')}) {
     for (const std::vector<std::string>& command :
          {std::vector<std::string>{"six-step", "--magnitude-option", "4", "--yes", "--json"},
-          std::vector<std::string>{"phase", "--time", "1", "--yes", "--json"}}) {
+          std::vector<std::string>{"phase", "--time", "1", "--yes", "--json"},
+          std::vector<std::string>{"home", "--speed", "32", "--yes", "--json"},
+          std::vector<std::string>{"apply-gains", "--ix30", "2000", "--json"}}) {
       SCOPED_TRACE(command.front() + " reading " + garbage);
       FakePeer peer([&](const std::string& line) -> std::optional<std::vector<std::string>> {
         static const std::regex kQuery(R"(^I\d+$)");
@@ -328,6 +343,46 @@ TEST(FakePeers, UnreadableValuesAreALinkFailureNeverWrittenBack) {
       }
     }
   }
+}
+
+// A signal while a gain set goes out (the output limit is at 0, one gain written, the next not yet): every
+// gain and the limit read as before, never half a set with no output.
+TEST(FakePeers, ASignalInTheMiddleOfAGainSetPutsTheWholeSetBack) {
+  const std::map<std::string, std::string> before = {{"I130", "1000"}, {"I131", "500"}, {"I169", "32767"}};
+  std::mutex mutex;
+  std::map<std::string, std::string> values = before;
+  std::atomic<RunningCli*> running{nullptr};
+  bool signalled = false;
+  FakePeer peer([&](const std::string& line) -> std::optional<std::vector<std::string>> {
+    static const std::regex kQuery(R"(^(I\d+)$)");
+    static const std::regex kWrite(R"(^(I\d+)\s*=\s*(\S+)$)");
+    std::smatch match;
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (std::regex_match(line, match, kWrite)) {
+      values[match[1]] = match[2];
+      if (match[1] == "I130" && !signalled) {
+        signalled = true;
+        for (int tries = 0; !running.load() && tries < 1000; ++tries)
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        running.load()->interrupt();
+      }
+      return std::vector<std::string>{};
+    }
+    if (std::regex_match(line, match, kQuery)) {
+      const auto found = values.find(match[1]);
+      return std::vector<std::string>{found == values.end() ? "0" : found->second};
+    }
+    if (line.rfind("RX$", 0) == 0) return std::vector<std::string>{"0"};  // every amplifier off
+    return std::vector<std::string>{};
+  });
+  RunningCli cli({"apply-gains", "--ix30", "2000", "--ix31", "9000", "--json"}, peerDevices(peer));
+  running.store(&cli);
+  const CliRun run = cli.finish();
+  EXPECT_EQ(run.exitStatus, 130) << run.out << run.err;
+  const std::lock_guard<std::mutex> lock(mutex);
+  EXPECT_TRUE(signalled);
+  for (const auto& [variable, value] : before) EXPECT_EQ(values[variable], value) << variable;
+  for (const auto& line : peer.received()) EXPECT_NE(line, "I131=9000");
 }
 
 // A controller that refuses the kill at the end of a phasing: no success, and the run says the motor may

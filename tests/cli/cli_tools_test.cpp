@@ -93,10 +93,12 @@ TEST(CliTools, HomeFindsTheIndexAndATimeOutKillsTheMotor) {
 
   // Captured when the home switch goes low, searched on the side where it stays high up to the end switch:
   // the search never ends.
+  // The completed search keeps its speed; the one that timed out is killed, then puts its speed back.
   bench.run({"send", "I902=10", "I903=0"});
-  const json lost = bench.run({"home", "--speed", "32", "--timeout", "1"}, 5);
+  const json lost = bench.run({"home", "--speed", "16", "--timeout", "1"}, 5);
   EXPECT_FALSE(lost["results"]["completed"].get<bool>());
-  EXPECT_EQ(lost["sent"].back(), "#1k");
+  EXPECT_LT(sentAt(lost["sent"], "#1k"), sentAt(lost["sent"], "I123=32")) << lost["sent"].dump();
+  EXPECT_EQ(bench.query("I123"), 32);
 }
 
 TEST(CliTools, BackupWritesTheChosenMotorsAndAsksBeforeReplacingAFile) {
