@@ -125,16 +125,22 @@ StepStatistics analyseStep(std::span<const std::int32_t> positions, std::int32_t
       excess * magnitude >= kMinOvershootCounts) {
     s.overshootPercent = 100.0 * excess;
     s.peakTimeMs = static_cast<double>(peak) * samplePeriodMs;
-    deriveFromOvershoot(s);
   }
 
   if (const auto exit = lastBandExit(z, tailStart)) s.settlingTimeMs = *exit * samplePeriodMs;
+  if (s.overshootPercent) {
+    double tailSwing = 0;  // the largest distance from the final value in the last tenth
+    for (std::size_t k = tailStart; k < n; ++k) tailSwing = std::max(tailSwing, std::abs(z[k] - 1.0));
+    const bool sustained = !s.settlingTimeMs && tailSwing >= 0.9 * excess;
+    s.stepResponse = excess < 1.0 && !sustained;
+    if (s.stepResponse) deriveFromOvershoot(s);
+  }
   return s;
 }
 
 std::array<std::string, 6> statisticTexts(const StepStatistics& s) {
   if (!s.moved) return statisticTexts(s.analysedSamples < 2 ? "too few samples" : "no motion");
-  const std::string noOvershoot = "n/a: no overshoot";
+  const std::string noOvershoot = s.stepResponse ? "n/a: no overshoot" : "n/a: not a step resp";
   return {
       fixed(s.riseTimeMs ? number("%.1f ms", *s.riseTimeMs) : "not reached"),
       fixed(s.peakTimeMs ? number("%.1f ms", *s.peakTimeMs) : "no overshoot"),

@@ -18,6 +18,9 @@
 //   the band within its last tenth the response is reported as not settled.
 // - Damping ratio from the overshoot M: z = -ln(M) / sqrt(pi^2 + ln(M)^2); natural frequency from the peak
 //   time tp: fn = 1 / (2 tp sqrt(1 - z^2)) [Hz]. Without overshoot both are reported as not available.
+// - A record that is no step response of a stable loop gets no damping ratio or natural frequency: an
+//   overshoot of 100 % or more, or an oscillation that has not settled and whose swing in the last tenth is
+//   at least 90 % of the first overshoot (sustained or growing): "n/a: not a step resp".
 
 #include <array>
 #include <cstdint>
@@ -37,6 +40,7 @@ struct StepStatistics {
   std::optional<double> dampingRatio;        // empty: no overshoot to derive it from
   std::optional<double> naturalFrequencyHz;  // empty: no overshoot to derive it from
   std::optional<double> settlingTimeMs;      // empty: not settled within the record
+  bool stepResponse = true;                  // false: diverging or sustained oscillation (see above)
 };
 
 // positions: the gathered positions, sample 1 first; stepSize: the commanded step [cts] (may be 0 when

@@ -161,6 +161,36 @@ TEST(StepStatistics, SustainedOscillationNeverSettles) {
   EXPECT_EQ(trimmed(t.settling), "not settled");
 }
 
+// A loop that is not stable gives no second-order figures: they would describe a damping it does not have
+// ("n/a: not a step resp" where it overshot, "n/a: no overshoot" where the swing never settled on a value).
+TEST(StepStatistics, ResponsesThatAreNoStepResponseGetNoDampingOrNaturalFrequency) {
+  struct Case {
+    const char* name;
+    std::function<double(double)> f;
+    bool stepResponse;
+  };
+  const std::vector<Case> cases = {
+      {"growing oscillation",
+       [](double t) { return 1000 * (1 - std::exp(0.004 * t) * std::cos(2 * kPi * t / 60)); }, false},
+      {"sustained oscillation", [](double t) { return 1000 * (1 - std::cos(2 * kPi * t / 50)); }, false},
+      {"overshoot of 150 %",
+       [](double t) { return t < 30   ? 2500 * t / 30
+                             : t < 60 ? 2500 - 1500 * (t - 30) / 30
+                                      : 1000; }, false},
+      {"lightly damped but decaying", secondOrder(1000, 0.15, 10), true},
+  };
+  for (const auto& c : cases) {
+    const auto t = statistics(sample([&](double t) { return t == 0 ? 0 : c.f(t); }, 600), 1000);
+    if (c.stepResponse) {
+      EXPECT_GT(value(t.damping), 0) << c.name;
+      EXPECT_GT(value(t.frequency), 0) << c.name;
+    } else {
+      EXPECT_EQ(t.damping.rfind("n/a", 0), 0u) << c.name << ": " << t.damping;
+      EXPECT_EQ(t.frequency.rfind("n/a", 0), 0u) << c.name << ": " << t.frequency;
+    }
+  }
+}
+
 TEST(StepStatistics, LastExitFromTheBandCountsNotTheFirstEntry) {
   // Settles quickly, is knocked out of the band at 150 ms, rings out and re-enters for good around 200 ms.
   const auto f = [](double t) {
