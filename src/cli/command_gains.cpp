@@ -9,8 +9,10 @@
 #include <ostream>
 
 #include "cli/command.h"
+#include "cli/gain_set_write.h"
 #include "commissioning/gathered_data.h"
 #include "commissioning/gathered_data_driver.h"
+#include "history/history_store.h"
 #include "link/command_text.h"
 #include "link/controller_link.h"
 #include "link/i_variable_query.h"
@@ -22,8 +24,6 @@
 namespace kelvane::cli {
 
 namespace {
-// The results window's rows first, then the grid's other fields.
-constexpr std::array<int, 14> kGainSuffixes = {30, 31, 32, 33, 35, 60, 36, 37, 38, 39, 34, 29, 68, 69};
 constexpr int kOutputLimit = 69;
 
 int gridIndexOf(int suffix) {
@@ -48,6 +48,79 @@ nlohmann::json readGains(link::ControllerLink& link, tuning::InteractiveTuning& 
   return gains;
 }
 }  // namespace
+
+GainSetWrite writeGainSet(CommandContext& context, const std::map<int, std::string>& given,
+                          const std::string& origin) {
+  link::ControllerLink& link = *context.link;
+  const int motor = context.options.motor;
+  commissioning::DriverGatherReader reader(link);
+  commissioning::GatheredData data;
+  tuning::InteractiveTuning window(link, reader, data);
+  GainSetWrite result;
+  result.before = readGains(link, window);
+  const std::string limit = given.count(kOutputLimit)
+                                ? given.at(kOutputLimit)
+                                : window.grid()[static_cast<std::size_t>(gridIndexOf(69))];
+
+  result.written = nlohmann::json::object();
+  // The controller's integrator holds no stale sum (docs/servo-registers.md): the set is written as it is,
+  // Ix33 from 0 included, without a kick.
+  link.SendCommand(link::IVariableName(motor, kOutputLimit) + "=0");  // no output while the gains change
+  for (const auto& [suffix, text] : given) {
+    const int index = gridIndexOf(suffix);
+    // The grid writes the whole number its field holds.
+    result.written[name(suffix)] =
+        index >= 0 ? std::to_string(std::lround(*tuning::parseNumber(text))) : link::PointDecimal(text);
+    if (suffix == kOutputLimit) continue;
+    if (index >= 0)
+      window.commitGridField(index, text);
+    else
+      link.SendCommand(link::IVariableName(motor, suffix) + "=" +
+                       result.written[name(suffix)].get<std::string>());
+  }
+  window.commitGridField(gridIndexOf(kOutputLimit), limit);
+  result.present = readGains(link, window);
+
+  for (int suffix : kGainSuffixes) {
+    if (!given.count(suffix)) continue;
+    const std::string key = name(suffix);
+    const auto asked = tuning::parseNumber(result.written[key].get<std::string>());
+    const auto now = tuning::parseNumber(result.present[key].get<std::string>());
+    // The grid's fields hold whole numbers; coefficients keep the controller's own digits.
+    const double tolerance = gridIndexOf(suffix) >= 0 ? 0.5 : 5e-5;
+    if (!now || std::abs(*now - *asked) > tolerance) result.allTaken = false;
+  }
+  if (context.history) {
+    history::GainSetRecord record;
+    record.origin = origin;
+    record.before = gainSetOf(result.before);
+    record.gains = gainSetOf(result.present);
+    context.history->addGainSet(motor, std::move(record));
+  }
+  return result;
+}
+
+history::GainSet gainSetOf(const nlohmann::json& gains) {
+  history::GainSet set;
+  for (const auto& [key, value] : gains.items()) {
+    if (key.rfind("Ix", 0) == 0 && value.is_string())
+      set[std::stoi(key.substr(2))] = value.get<std::string>();
+  }
+  return set;
+}
+
+void printGainSetWrite(CommandContext& context, const std::map<int, std::string>& given,
+                       const GainSetWrite& write) {
+  context.results = {{"before", write.before}, {"written", write.written}, {"present", write.present}};
+  context.out << "gain   before -> now in the controller\n";
+  for (int suffix : kGainSuffixes) {
+    const std::string key = name(suffix);
+    context.out << key << "  " << write.before[key].get<std::string>() << " -> "
+                << write.present[key].get<std::string>()
+                << (given.count(suffix) ? "  (written " + write.written[key].get<std::string>() + ")" : "")
+                << "\n";
+  }
+}
 
 ExitStatus runApplyGains(CommandContext& context) {
   std::map<int, std::string> given;
@@ -117,6 +190,13 @@ ExitStatus runApplyGains(CommandContext& context) {
   run.keepsResult(limitName);
   for (const auto& entry : given) run.keepsResult(link::IVariableName(motor, entry.first));
   const nlohmann::json present = readGains(link, window);
+  if (context.history) {
+    history::GainSetRecord record;
+    record.origin = "apply-gains";
+    record.before = gainSetOf(before);
+    record.gains = gainSetOf(present);
+    context.history->addGainSet(motor, std::move(record));
+  }
 
   context.results = {{"before", before}, {"written", written}, {"present", present}};
   context.out << "gain   before -> now in the controller\n";

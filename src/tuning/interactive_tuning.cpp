@@ -5,11 +5,16 @@
 
 #include "commissioning/gathered_data.h"
 #include "commissioning/gathered_data_upload.h"
+#include "commissioning/plot_builder.h"
+#include "commissioning/plot_texts.h"
+#include "history/history_store.h"
 #include "link/command_text.h"
 #include "link/controller_link.h"
 #include "link/dialogs.h"
+#include "link/i_variable_query.h"
 #include "link/motor_run.h"
 #include "link/wait_progress.h"
+#include "tuning/move_runs.h"
 #include "tuning/tuning_texts.h"
 
 namespace kelvane::tuning {
@@ -32,6 +37,8 @@ const std::array<GridRange, kGridFields> kGridRanges = {{{-8388608, 8388607},  /
 
 namespace {
 
+// The gains and filter a kept run records as in force.
+constexpr std::array<int, 14> kRunGainSuffixes = {30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 60, 68, 29, 69};
 constexpr uint32_t kAutoTuneColour = 0x8000;  // green
 constexpr int kPollSleepMs = 1;               // [ms] between P996 polls
 constexpr int32_t kStepKind = 1, kStepEffortKind = 1024;
@@ -161,6 +168,7 @@ bool InteractiveTuning::waitForMove(int timeMs, bool parabolic) {
       break;
     }
     waiter.processEvents();
+    if (m_stopRequested) break;
     if (waiter.nowMs() >= deadline) {
       m_link.dialogs().beep();  // the time-out timer's tick
       timedOut = true;
@@ -178,6 +186,22 @@ bool InteractiveTuning::uploadResponse(int32_t size) {
   m_data.stepSize = size;
   m_data.repetitions = 1;
   return commissioning::UploadGatheredData(m_data, m_reader, m_link.dialogs());
+}
+
+// A step jumps the command by its whole size at once: beyond the fatal following error limit (Ix11, in
+// sixteenths of a count) the controller kills the motor in the first servo cycle.
+bool InteractiveTuning::stepFitsFollowingErrorLimit(int motor, int32_t size) {
+  const int32_t limit = readLongIVariable(m_link, motor * 100 + 11, 0);
+  if (limit <= 0 || 16.0 * std::labs(size) < double(limit)) return true;
+  const std::string ix11 = "I" + std::to_string(motor) + "11";
+  m_link.dialogs().ShowMessage("A step of " + std::to_string(std::labs(size)) +
+                                   " counts is larger than the fatal following error limit " + ix11 + " = " +
+                                   std::to_string(limit) + " allows (" + std::to_string(limit / 16) +
+                                   " counts): the motor would be killed as the step begins.  Please choose a "
+                                   "smaller step or raise " +
+                                   ix11 + ".",
+                               texts::kBadValue, link::style::kStop);
+  return false;
 }
 
 bool InteractiveTuning::negligible(const Move& move, int32_t size) {
@@ -208,6 +232,7 @@ void InteractiveTuning::runMove(const Move& move) {
     m_link.SetGantryMotor(static_cast<int16_t>(partner));
     if (!confirmGantryPair(m_link, motor, partner)) return;
   }
+  if (!move.parabolic && !stepFitsFollowingErrorLimit(motor, size)) return;
   const int16_t savedI5 = readShortIVariable(m_link, 5, 10);
   if (!ensureActivated(m_link, motor, activationLead(motor))) return;
   ensureFullTimeBase(m_link, motor);
@@ -234,6 +259,7 @@ void InteractiveTuning::runMove(const Move& move) {
   run.keepValue("I5", std::to_string(savedI5));
   if (!refused && !run.mayMove()) refused = true;
   bool finished = true;
+  m_stopRequested = false;
   if (!refused) {
     m_moving = true;
     auto& dialogs = m_link.dialogs();
@@ -272,26 +298,54 @@ void InteractiveTuning::runMove(const Move& move) {
                                  texts::kFailure, link::style::kExclamation);
   };
 
-  bool killed = false;
+  // A motor killed during the move (Ctrl+K, the kill button, a kill from elsewhere) and not by the fatal
+  // following error: the move was stopped. Mx14 reads 1 while the amplifier is enabled.
+  auto stoppedByKill = [&] {
+    if (m_stopRequested) return true;
+    m_link.SendCommand("M" + std::to_string(motor) + "14");
+    const std::string reply = m_link.replyLine();
+    return reply.find_first_not_of(' ') != std::string::npos && std::trunc(m_link.replyValue()) == 0;
+  };
+
+  bool killed = false, stopped = false;
   bool uploaded = false;
+  // The fatal following error is read after every move that ran: a killed move has no statistics.
   if (move.parabolic) {
     uploaded = uploadResponse(size);
     m_link.ClearTestPrograms();
     killed = !refused && followingErrorCheck();
-    if (!finished) timeoutMessage();
+    stopped = !refused && !killed && stoppedByKill();
+    if (!finished && !stopped) timeoutMessage();
   } else {
-    if (!refused) m_link.ClearTestPrograms();
-    if (!finished) {
-      timeoutMessage();
+    if (!refused) {
+      m_link.ClearTestPrograms();
+      if (!finished) timeoutMessage();
       killed = followingErrorCheck();
+      stopped = !killed && stoppedByKill();
     }
-    uploaded = uploadResponse(size);
+    // A stopped step shows nothing: its record ends where the kill cut it.
+    uploaded = !stopped && uploadResponse(size);
+  }
+  using history::MoveOutcome;
+  const MoveOutcome outcome = killed      ? MoveOutcome::Killed
+                              : stopped   ? MoveOutcome::Stopped
+                              : !finished ? MoveOutcome::TimedOut
+                                          : MoveOutcome::Completed;
+  if (stopped) {
+    m_link.dialogs().ShowMessage(move.parabolic ? texts::kParabolicStopped : texts::kStepStopped,
+                                 texts::kNotice, link::style::kInformation);
   }
   if (!uploaded) {
-    m_link.dialogs().ShowMessage(texts::kNoGatheredData, texts::kError, link::style::kExclamation);
+    if (stopped) {
+      m_data.sampleCount = 0;  // the run is kept as stopped, without data
+      keepRun(move, size, outcome);
+    } else {
+      m_link.dialogs().ShowMessage(texts::kNoGatheredData, texts::kError, link::style::kExclamation);
+    }
   } else {
+    if (!refused) keepRun(move, size, outcome);
+    if (outcome != MoveOutcome::Completed) return;
     if (negligible(move, size)) return;
-    if (killed || !finished) return;
     int32_t kind = m_showEffort ? kStepEffortKind : kStepKind;
     if (move.parabolic) {
       kind = m_parabolicPlot == ParabolicPlot::Acceleration ? kAccelerationKind
@@ -308,6 +362,11 @@ void InteractiveTuning::enableResultButtons(const GainColumn& recommended, const
   m_before = before;
   m_resultButtons = true;
   m_exitCaption = texts::kGoBackDots;
+}
+
+void InteractiveTuning::enableOriginalGains(const GainColumn& before) {
+  m_before = before;
+  m_originalOnly = true;
 }
 
 void InteractiveTuning::implementSet(const GainColumn& source, uint32_t colour, const char* caption) {
@@ -330,13 +389,55 @@ void InteractiveTuning::implementAutoTuneGains() {
 }
 
 void InteractiveTuning::implementOriginalGains() {
+  if (!originalButtonEnabled()) return;
+  GainColumn present;
+  if (m_history != nullptr && m_link.isOpen()) {
+    for (size_t row = 0; row < present.size(); ++row)
+      present[row] = link::queryIVariable(m_link, m_link.CurrentMotor(), kResultSuffixes[row]);
+  }
   implementSet(m_before, 0, texts::kOriginalGains);
+  if (m_history != nullptr && m_link.isOpen()) {
+    history::GainSetRecord set;
+    set.origin = "original gains";
+    set.before = gainSetOf(present);
+    set.gains = gainSetOf(m_before);
+    m_history->addGainSet(m_link.CurrentMotor(), std::move(set));
+  }
 }
 
 void InteractiveTuning::exit() {
   m_exitCaption = texts::kExitTuning;
   m_kill.reset(m_link.CurrentMotor());
   m_resultButtons = false;
+  m_originalOnly = false;
+}
+
+void InteractiveTuning::keepRun(const Move& move, int32_t size, history::MoveOutcome outcome) {
+  if (m_history == nullptr) return;
+  const int motor = m_link.CurrentMotor();
+  history::MoveRecord run =
+      moveRecordOf(m_data, move.parabolic ? history::MoveKind::Parabolic : history::MoveKind::Step);
+  run.sizeCts = size;
+  run.timeMs = static_cast<int32_t>(wholeNumber(move.fields.time).value_or(0));
+  run.oneDirection = move.fields.oneDirection;
+  run.outcome = outcome;
+  for (int suffix : kRunGainSuffixes) run.gains[suffix] = link::queryIVariable(m_link, motor, suffix);
+  if (outcome == history::MoveOutcome::Completed) {
+    if (move.parabolic) {
+      run.statistics = parabolicFigures(m_data);
+    } else if (m_calculations != nullptr) {
+      // As the plot measures it: from where the motor stood when gathering began.
+      const auto& actual = m_data.source(2).scaled;
+      std::vector<int32_t> relative(actual.size());
+      for (size_t k = 0; k < actual.size(); ++k)
+        relative[k] = static_cast<int32_t>(std::nearbyint(actual[k] - actual[0]));
+      run.statistics = stepStatisticFigures(
+          m_calculations->stepStatistics(relative, size, m_data.servoInterruptTime, m_data.gatherPeriod));
+      run.statistics.push_back({figure::kFinalError, stepFinalError(m_data, !move.fields.oneDirection),
+                                commissioning::texts::kUnitCounts});
+    }
+  }
+  m_lastRun = m_history->addMove(motor, std::move(run));
 }
 
 }  // namespace kelvane::tuning

@@ -1,5 +1,6 @@
 #include "tuning/tuning_results.h"
 
+#include "history/history_store.h"
 #include "link/command_text.h"
 #include "link/controller_link.h"
 #include "link/i_variable_query.h"
@@ -44,6 +45,33 @@ void TuningResults::goBack() {
 void TuningResults::load() {
   m_kill.reset(m_link.CurrentMotor());
   if (m_link.isOpen()) m_before = readColumn();
+  if (m_history != nullptr && m_link.isOpen())
+    m_history->noteOriginalGains(m_link.CurrentMotor(), gainSetOf(m_before));
+}
+
+void TuningResults::record(const char* origin, const GainColumn& before) {
+  if (m_history == nullptr) return;
+  history::GainSetRecord set;
+  set.origin = origin;
+  set.before = gainSetOf(before);
+  set.gains = gainSetOf(m_present);
+  m_history->addGainSet(m_link.CurrentMotor(), std::move(set));
+}
+
+history::GainSet gainSetOf(const GainColumn& column) {
+  history::GainSet set;
+  for (size_t row = 0; row < column.size(); ++row)
+    if (!column[row].empty()) set[kResultSuffixes[row]] = column[row];
+  return set;
+}
+
+GainColumn columnOf(const history::GainSet& gains) {
+  GainColumn column;
+  for (size_t row = 0; row < column.size(); ++row) {
+    const auto found = gains.find(kResultSuffixes[row]);
+    if (found != gains.end()) column[row] = found->second;
+  }
+  return column;
 }
 
 void TuningResults::refreshPresent() {
@@ -52,14 +80,18 @@ void TuningResults::refreshPresent() {
 
 void TuningResults::implementRecommended() {
   if (!m_link.isOpen()) return;
+  const GainColumn before = m_history != nullptr ? readColumn() : GainColumn{};
   writeColumn(m_recommended);
   refreshPresent();
+  record("auto-tuning", before);
 }
 
 void TuningResults::restoreBefore() {
   if (!m_link.isOpen()) return;
+  const GainColumn before = m_history != nullptr ? readColumn() : GainColumn{};
   writeColumn(m_before);
   refreshPresent();
+  record("restore", before);
 }
 
 }  // namespace kelvane::tuning

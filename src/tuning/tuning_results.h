@@ -5,7 +5,12 @@
 #include <array>
 #include <string>
 
+#include "history/history_records.h"
 #include "tuning/tuning_common.h"
+
+namespace kelvane::history {
+class HistoryStore;
+}
 
 namespace kelvane::tuning {
 
@@ -26,6 +31,9 @@ class TuningResults {
   void refreshPresent();
   void implementRecommended();
   void restoreBefore();
+  // The session's history: the before column is kept as the motor's gains before its first tuning, and
+  // every set written here is recorded (origin "auto-tuning" or "restore").
+  void setHistory(history::HistoryStore* store) { m_history = store; }
 
   const GainColumn& before() const { return m_before; }
   const GainColumn& recommended() const { return m_recommended; }
@@ -37,12 +45,18 @@ class TuningResults {
  private:
   GainColumn readColumn();
   void writeColumn(const GainColumn& values);
+  void record(const char* origin, const GainColumn& before);
 
   link::ControllerLink& m_link;
   GainColumn m_before;
   GainColumn m_recommended;
   GainColumn m_present;
   KillToggle m_kill;
+  history::HistoryStore* m_history = nullptr;
 };
+
+// A column as a gain set by I-variable suffix, and back (rows the set does not hold stay empty).
+history::GainSet gainSetOf(const GainColumn& column);
+GainColumn columnOf(const history::GainSet& gains);
 
 }  // namespace kelvane::tuning

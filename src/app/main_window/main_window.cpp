@@ -127,7 +127,7 @@ MainWindow::MainWindow(link::ControllerLink& link, link::Connection& connection,
 
   buildMenus();
   bindPageButtons();
-  auto* tuning = new TuningWindows(link, this);
+  auto* tuning = new TuningWindows(link, m_history, this);
   tuning->onTuned = [this] { m_engine->clearTuningPending(); };  // no "skip tuning?" once it was done
   tuning->attach();  // the tuning menu entries and the tuning page's buttons
   // Nothing on the page until the loading has shown the welcome text.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/main_window/main_menu.h"
+#include "history/history_store.h"
 #include "link/connection.h"
 #include "wizard/motor_setup.h"
 #include "wizard/wizard_engine.h"
@@ -64,6 +65,7 @@ class MainWindow : public QMainWindow {
   PageFrame* pageFrame() const { return m_page; }
   const MainMenu& menu() const { return m_menu; }
   wizard::WizardEngine& wizard() { return *m_engine; }
+  history::HistoryStore& history() { return m_history; }
   CommissioningActions& commissioning() { return *m_commissioning; }
   QPlainTextEdit* terminalText() const { return m_terminalText; }
   TerminalPage* terminal() const { return m_terminal; }
@@ -99,6 +101,8 @@ class MainWindow : public QMainWindow {
 
   link::ControllerLink& m_link;
   link::Connection& m_connection;
+  // The session's per-motor history of tests, gain sets and moves: kept until the program ends.
+  history::HistoryStore m_history;
   wizard::MotorSetup& m_setup;
   std::unique_ptr<Host> m_host;
   std::unique_ptr<wizard::WizardEngine> m_engine;

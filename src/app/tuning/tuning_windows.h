@@ -12,15 +12,22 @@ class QWidget;
 namespace kelvane::link {
 class ControllerLink;
 }
+namespace kelvane::history {
+class HistoryStore;
+}
+namespace kelvane::commissioning {
+class ResponseCalculations;
+}
 
 namespace kelvane::app {
 
 class GatheredDataPlots;
+class InteractiveTuningWindow;
 
 class TuningWindows : public QObject {
   Q_OBJECT
  public:
-  TuningWindows(link::ControllerLink& link, QWidget* window);
+  TuningWindows(link::ControllerLink& link, history::HistoryStore& history, QWidget* window);
   ~TuningWindows() override;
 
   // Binds the main menu's tuning entries ("mnuAutoTuning", "mnuInteractiveTuning", "mnuFrequencyResponse")
@@ -38,9 +45,15 @@ class TuningWindows : public QObject {
   std::function<void()> onTuned;
 
  private:
+  // The interactive window keeps its moves in the history; the gains before the motor's first tuning stay
+  // available there until the program ends.
+  void bindHistory(InteractiveTuningWindow& window);
+
   link::ControllerLink& m_link;
+  history::HistoryStore& m_history;
   QWidget* m_window;
   std::unique_ptr<GatheredDataPlots> m_plots;
+  std::unique_ptr<commissioning::ResponseCalculations> m_calculations;
 };
 
 }  // namespace kelvane::app
