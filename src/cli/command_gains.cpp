@@ -13,6 +13,7 @@
 #include "commissioning/gathered_data_driver.h"
 #include "link/command_text.h"
 #include "link/controller_link.h"
+#include "tuning/gain_ranges.h"
 #include "tuning/interactive_tuning.h"
 #include "tuning/tuning_common.h"
 #include "tuning/tuning_results.h"
@@ -55,6 +56,12 @@ ExitStatus runApplyGains(CommandContext& context) {
     const std::string text = context.setting(setting);
     if (!tuning::parseNumber(text)) {
       context.error = "--" + setting + " needs a number, not \"" + text + "\"";
+      return ExitStatus::BadInput;
+    }
+    // Every value is checked against the controller's range before anything is sent.
+    const std::string problem = tuning::gainRangeProblem(context.options.motor, suffix, text);
+    if (!problem.empty()) {
+      context.error = "--" + setting + ": " + problem;
       return ExitStatus::BadInput;
     }
     given[suffix] = text;

@@ -57,6 +57,8 @@ bool MotorPhasing::phase(int motor, const PhasingEntries& entries, int32_t ix72)
 
   link::MotorRun run(m_link);
   run.killsOnExit(motor);
+  // Inside the run, so a kill during the amplifier probe is final.
+  if (m_link.CheckBeforeMotion(motor)) return false;
   const std::string ix00 = link::IVariableName(motor, 0);
   const std::string ix01 = link::IVariableName(motor, 1);
   const std::string bias = decimalText(magnitude->value * kBitsPerPercent);

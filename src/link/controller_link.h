@@ -4,6 +4,7 @@
 // or dry-run mode) nothing is sent and no check reports a fault.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,11 @@ inline constexpr int kResponseBufferSize = 255;  // [characters]
 inline constexpr int kNoDevice = -1;             // simulation / dry-run mode
 inline constexpr int kKillAllCharacter = 11;     // Ctrl+K
 inline constexpr int kClearOutputCharacter = 24;
+// The longest a disabled amplifier is held enabled (zero open-loop output) to see its fault line. [ms]
+inline constexpr int kFaultProbeLimitMs = 100;
+
+// Why the last check before motion refused to let a motor move.
+enum class MotionRefusal { None, AmpFault, Limit, FollowingError, StatusUnreadable };
 
 class ControllerLink {
  public:
@@ -59,11 +65,24 @@ class ControllerLink {
   std::string replyLine() const;
 
   // True when the amplifier of CurrentMotor() (GantryMotor()) is in fault; the caller must not start motion.
+  // What is seen without enabling comes first: a latched fatal following error, an active limit switch or a
+  // fault input already showing refuse the motor (with their own message) before any probe. Only then is a
+  // disabled amplifier enabled with zero output, for as long as its fault line needs (kFaultProbeLimitMs at
+  // most), and killed again.
   bool CheckAmpFault();
   bool CheckGantryAmpFault();
-  // True when a limit switch input of the motor is active.
+  // True when a limit switch input of the motor is active (read without enabling anything).
   bool CheckLimits();
   bool CheckGantryLimits();
+  // Every check before a motor may move, in the order that never enables a motor something else forbids
+  // moving: following-error latch, limit switches, then the amplifier fault (probed only if still needed).
+  // True (with the message shown) when the motor must not move.
+  bool CheckBeforeMotion(int motor);
+  // The motor status word (24 bits), read without changing anything; nullopt when no number came back.
+  std::optional<uint32_t> readMotorStatus(int motor);
+  // What the last refusing check found; cleared by clearRefusal().
+  MotionRefusal lastRefusal() const { return m_lastRefusal; }
+  void clearRefusal() { m_lastRefusal = MotionRefusal::None; }
   // 1 when a status flag (end limits, amplifier fault) of CurrentMotor() is set, else 0.
   int CheckStatusFlags();
   // The notice before a test that kills active motors (unless the user ticked "Do not show ... again").
@@ -91,9 +110,10 @@ class ControllerLink {
   int blockedLines() const { return m_blockedLines; }
 
  private:
-  void enableAmplifierBriefly(int motor);
-  void waitUntilNextWholeSecond();
-  bool checkAmpFaultOf(int motor, const char* message);
+  std::optional<bool> probeFaultLine(int motor);
+  bool refuse(MotionRefusal why, const std::string& text);
+  bool refusedWithoutEnabling(int motor, bool gantry, uint32_t status);
+  bool checkAmpFaultOf(int motor, bool gantry);
   bool checkLimitsOf(int motor, bool gantry);
 
   DriverApi& m_driver;
@@ -107,6 +127,7 @@ class ControllerLink {
   uint64_t m_killsAtFirstRun = 0;
   int m_openRuns = 0;
   int m_blockedLines = 0;
+  MotionRefusal m_lastRefusal = MotionRefusal::None;
 };
 
 }  // namespace kelvane::link

@@ -212,6 +212,7 @@ bool AutoTuning::iterationLoop() {
     partner = *second;
     m_link.SetGantryMotor(static_cast<int16_t>(partner));
   }
+  if (m_link.CheckBeforeMotion(motor) || (partner != 0 && m_link.CheckBeforeMotion(partner))) return false;
   const int torqueFlag = m_fields.mode == AmplifierMode::Torque ? -1 : 0;
   const int noJogFlag = m_fields.noJog ? 1 : 0;
   auto& driver = m_link.driver();

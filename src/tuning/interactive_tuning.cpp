@@ -9,6 +9,8 @@
 #include "link/controller_link.h"
 #include "link/dialogs.h"
 #include "link/motor_run.h"
+#include "tuning/gain_ranges.h"
+#include "tuning/tuning_common.h"
 #include "tuning/tuning_texts.h"
 
 namespace kelvane::tuning {
@@ -25,9 +27,12 @@ constexpr int kPollSleepMs = 1;               // [ms] between P996 polls
 constexpr int32_t kStepKind = 1, kStepEffortKind = 1024;
 constexpr int32_t kVelocityKind = 2048, kPositionKind = 4096, kAccelerationKind = 8192;
 
+constexpr double kLargestMoveCts = 2147483647;  // [cts]
+
 std::optional<long> wholeNumber(const std::string& text) {
   const auto value = parseNumber(text);
-  if (!value) return std::nullopt;
+  // Beyond what a long holds a number has no whole value to send.
+  if (!value || std::fabs(*value) > 9.0e15) return std::nullopt;
   return std::lround(*value);
 }
 
@@ -69,6 +74,14 @@ void InteractiveTuning::activate() {
 
 void InteractiveTuning::commitGridField(int index, const std::string& text) {
   const auto i = static_cast<size_t>(index);
+  // A number outside the controller's range is refused: the field keeps what it held, nothing is sent.
+  if (parseNumber(text)) {
+    const std::string problem = gainRangeProblem(m_link.CurrentMotor(), kGridSuffixes[i], text);
+    if (!problem.empty()) {
+      m_link.dialogs().ShowMessage(problem, texts::kBadValue, link::style::kStop);
+      return;
+    }
+  }
   m_grid.at(i) = text;
   const auto value = wholeNumber(text);
   if (!value || !m_link.isOpen()) return;
@@ -81,6 +94,9 @@ bool InteractiveTuning::checkFields(const Move& move) {
     m_link.dialogs().ShowMessage(text, texts::kBadValue, link::style::kStop);
     return false;
   };
+  // The driver takes the size as a 32-bit count: a larger one would wrap round to another size and sign.
+  const auto typedSize = parseNumber(move.fields.size);
+  if (typedSize && std::fabs(std::round(*typedSize)) > kLargestMoveCts) return bad(texts::kMoveSizeTooLarge);
   const long size = wholeNumber(move.fields.size).value_or(0);
   if (std::labs(size) < 10) return bad(move.parabolic ? texts::kMoveSizeTooSmall : texts::kStepSizeTooSmall);
   const long time = wholeNumber(move.fields.time).value_or(0);

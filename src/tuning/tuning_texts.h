@@ -43,6 +43,8 @@ inline constexpr const char* kStepSizeTooSmall =
     "The value for the step size must be at least 10 counts.  Please choose a valid number.";
 inline constexpr const char* kStepTimeRange =
     "The value for the step time must be between 1 and 30000 msec.  Please choose a valid number.";
+inline constexpr const char* kMoveSizeTooLarge =
+    "The size must be at most 2147483647 counts either way.  Please choose a valid number.";
 inline constexpr const char* kMoveSizeTooSmall =
     "The value for the move size must be at least 10 counts.  Please choose a valid number.";
 inline constexpr const char* kMoveTimeRange =

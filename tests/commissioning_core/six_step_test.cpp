@@ -117,6 +117,7 @@ TEST_F(SixStepTestFixture, MagnitudeAndTimeEntries) {
 TEST_F(SixStepTestFixture, ARunSendsItsCommandsInOrderAndSetsIx72) {
   driver.iVariables[370] = 2;
   driver.iVariables[371] = 1000;
+  driver.iVariables[301] = 1;
   dialogs.answerMessage(1, "Success",
                         "Based upon the results of this test, I372 has been be set to a value of 85.");
   EXPECT_EQ(test.run(3, entries, page), 1);
@@ -165,6 +166,47 @@ TEST_F(SixStepTestFixture, EveryMotorGetsItsActivationBackHoweverTheTestEnds) {
     EXPECT_EQ(ok, std::string(c.name) == "completed" ? 1 : -1);
     EXPECT_EQ(activations(), before);
     EXPECT_EQ(page, 6);
+  }
+}
+
+// The test commutates the motor itself: on a motor the controller does not commutate (a DC brush motor) it
+// asks first, and a No energises nothing.
+TEST_F(SixStepTestFixture, AMotorThatIsNotCommutatedIsAskedAboutFirst) {
+  dialogs.answerMessage(link::answer::kNo, "Warning", "Motor #2 is not commutated by VEXA (I201 = 0).");
+  EXPECT_EQ(test.run(2, entries, page), -1);
+  dialogs.expectAllAnswered();
+  EXPECT_TRUE(driver.commands.empty());
+
+  dialogs.answerMessage(link::answer::kYes, "Warning", "Motor #2 is not commutated")
+      .answerMessage(1, "Success");
+  EXPECT_EQ(test.run(2, entries, page), 1);
+  dialogs.expectAllAnswered();
+}
+
+// A refused step time, a motor on its end switch or with a latched following error: nothing is energised,
+// not even for the amplifier check.
+TEST_F(SixStepTestFixture, NothingIsEnergisedBeforeEveryEntryAndStatusIsChecked) {
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    const char* title;
+  };
+  const std::vector<Case> cases = {
+      {"step time", [this] { entries.PhaseTimeTxt = "100"; }, "Invalid Selection"},
+      {"on a limit", [this] { driver.status[0].negativeLimit = true; }, "Warning"},
+      {"following error", [this] { driver.status[0].followingErrorLatched = true; }, "Warning"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    driver.clearRecords();
+    driver.status = {};
+    driver.status[0].ampEnabled = false;
+    entries.PhaseTimeTxt = "1000";
+    c.arrange();
+    dialogs.answerMessage(1, c.title);
+    EXPECT_EQ(test.run(1, entries, page), -1);
+    dialogs.expectAllAnswered();
+    for (const std::string& line : driver.commands) EXPECT_EQ(line.rfind("RX$", 0), 0u) << line;
   }
 }
 

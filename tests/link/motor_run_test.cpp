@@ -119,7 +119,10 @@ TEST_F(MotorRunTest, TheAmplifierProbeDoesNotSwitchAKilledMotorOn) {
   link.KillAll();
   const size_t before = driver.commands.size();
   link.CheckAmpFault();
-  EXPECT_EQ(driver.commands.size(), before) << "no Ix00=1, no #1O0 after the kill";
+  // Reading the motor's status changes nothing.
+  for (size_t k = before; k < driver.commands.size(); ++k)
+    EXPECT_EQ(driver.commands[k].rfind("RX$", 0), 0u)
+        << "no Ix00=1, no #1O0 after the kill: " << driver.commands[k];
 }
 
 TEST_F(MotorRunTest, ARefusedKillIsReportedNotTakenForSuccess) {

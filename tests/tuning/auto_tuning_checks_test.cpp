@@ -146,8 +146,11 @@ TEST_F(AutoTuningChecks, ProbeThenThreeIterationsRampTheChosenExcitation) {
                                  chosen, -chosen};
   for (size_t i = 0; i < ramp.size(); ++i) EXPECT_NEAR(excitations[i], ramp[i], 1e-3) << i;
   EXPECT_NEAR(tuning.plantGain(), 20000, 20);
+  // The motor's status is read before the first excitation.
+  const auto status = std::find(driver.commands.begin(), driver.commands.end(), "RX$5D");
   const auto first = std::find(driver.commands.begin(), driver.commands.end(), "P1023=400*I108*32");
   ASSERT_NE(first, driver.commands.end());
+  EXPECT_LT(status, first);
   const std::vector<std::string> probe(first, first + 16);
   EXPECT_EQ(probe,
             (std::vector<std::string>{"P1023=400*I108*32", "P1022=200", "P1020=33", "P1019=1", "I48=0 I45=0",

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "commissioning/gathered_data.h"
 #include "commissioning/gathered_data_upload.h"
 #include "fake_driver.h"
@@ -134,6 +136,34 @@ TEST_F(InteractiveChecks, GridWritesWholeNumbersAndGainSetsWriteEveryCoefficient
                                       "I160=3", "I136=0", "I137=0", "I138=-0.5", "I139=0", "I169=0"}));
   EXPECT_EQ(window.gridColour(), 0x8000u);
   EXPECT_EQ(window.frameCaption(), texts::kAutoTuneGains);
+}
+
+// A gain outside the controller's range (a negative proportional gain, an output limit of -1 or 40000) is
+// refused with the range named: the field keeps its value and nothing is sent.
+TEST_F(InteractiveChecks, AGridValueOutsideTheControllersRangeIsRefused) {
+  window.activate();
+  window.commitGridField(0, "2000");
+  driver.commands.clear();
+  for (const auto& [index, text, says] :
+       {std::tuple{0, "-2000", "I130 must be a whole number from 0 to 8388607"},
+        {7, "-1", "I169 must be a whole number from 0 to 32767"},
+        {7, "40000", "I169 must be a whole number from 0 to 32767"},
+        {8, "300", "I160 must be a whole number from 0 to 255"}}) {
+    dialogs.answerMessage(answer::kOk, texts::kBadValue, says);
+    window.commitGridField(index, text);
+    dialogs.expectAllAnswered();
+  }
+  EXPECT_TRUE(driver.commands.empty());
+  EXPECT_EQ(window.grid()[0], "2000");
+}
+
+// A size beyond the driver's 32 bits would wrap round to another size and sign.
+TEST_F(InteractiveChecks, AStepSizeBeyond32BitsIsRefusedBeforeAnythingMoves) {
+  window.step().size = "3000000000";
+  dialogs.answerMessage(answer::kOk, texts::kBadValue, "at most 2147483647 counts");
+  window.doStep();
+  dialogs.expectAllAnswered();
+  EXPECT_TRUE(driver.callsTo("DoAPositionLoopStep").empty());
 }
 
 }  // namespace

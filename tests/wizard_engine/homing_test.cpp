@@ -121,7 +121,14 @@ INSTANTIATE_TEST_SUITE_P(
                       SpeedCase{"limitIsAccepted", "10000", 0, "", true},
                       SpeedCase{"commaDecimal", "-12,5", 0, "", true},
                       SpeedCase{"tooFastRefused", "10000.5", link::answer::kNo, "Notice", false},
-                      SpeedCase{"tooFastAccepted", "-10001", link::answer::kYes, "Notice", true}),
+                      SpeedCase{"tooFastAccepted", "-10001", link::answer::kYes, "Notice", true},
+                      // Texts the controller does not take as a number, and speeds it cannot home at.
+                      SpeedCase{"exponent", "1e-3", 0, "Invalid number format", false},
+                      SpeedCase{"hexadecimal", "0x10", 0, "Invalid number format", false},
+                      SpeedCase{"nan", "nan", 0, "Invalid number format", false},
+                      SpeedCase{"inf", "-inf", 0, "Invalid number format", false},
+                      SpeedCase{"zero", "0", 0, "Bad Value", false},
+                      SpeedCase{"beyondIx23", "8388608", 0, "Bad Value", false}),
     [](const ::testing::TestParamInfo<SpeedCase>& info) { return std::string(info.param.name); });
 
 TEST(Homing, HomeThenKill) {
@@ -132,7 +139,8 @@ TEST(Homing, HomeThenKill) {
   w.homing().toggleDirection();
   w.homing().editSpeed("32,5");
   w.homing().homeButton();
-  EXPECT_EQ(w.driver.commands, (Commands{"i200=1", "I223 =-32.5", "#2hm"}));
+  // The motor's status (end switches, faults) is read before anything changes.
+  EXPECT_EQ(w.driver.commands, (Commands{"RX$99", "i200=1", "I223 =-32.5", "#2hm"}));
   EXPECT_EQ(w.homing().controls().cmdHome, "Kill motor #2");
   EXPECT_EQ(w.engine.controls().homing.cmdHomeCaption, "Kill motor #2");
   EXPECT_EQ(w.engine.statusMonitor().labels().lblIX25, " Motor #2Homing");
@@ -155,7 +163,7 @@ TEST(Homing, RefusingToActivateTheMotorSendsNothing) {
   w.dialogs.answerMessage(link::answer::kNo, "Problem");
   w.homing().editSpeed("10");
   w.homing().homeButton();
-  EXPECT_TRUE(w.driver.commands.empty());
+  EXPECT_EQ(w.driver.commands, Commands{"RX$5D"}) << "only the status was read";
   EXPECT_TRUE(w.homing().controls().homeButtonIsHome);
 }
 
