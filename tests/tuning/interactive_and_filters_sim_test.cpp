@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <thread>
 
@@ -23,6 +24,37 @@ class InteractiveOnSimulator : public SimDriverTest {
     window.plot = [&](int32_t kind) { plotted.push_back(kind); };
   }
 };
+
+// The window's checks before a step, on the wall clock: the amplifier probe of a killed motor whose output
+// offset is not yet calibrated ends with the first servo cycle that shows the amplifier enabled (held for a
+// second, it ran some 25 turns); a motor with an amplifier fault or on its end switch is refused without
+// being enabled.
+TEST_F(InteractiveOnSimulator, TheChecksBeforeAStepHardlyMoveAnUncalibratedMotorAndRefuseTheOthers) {
+  open(kMustNotMoveDevice, 1);
+  query("#1K");
+  const double before = query("#1P");
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(link.CheckAmpFault());
+  const auto heldMs =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LE(heldMs, 1000) << "a bound only: the probe itself ends at its first look at an enabled amplifier";
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // coasting to a stop (viscous friction)
+  EXPECT_LT(std::fabs(query("#1P") - before), 4000.0) << "less than one turn";
+
+  for (int16_t motor : {2, 3}) {
+    link.SetCurrentMotor(motor);
+    window.activate();
+    const std::string m = std::to_string(motor);
+    const double position = query("#" + m + "P");
+    dialogs.answerMessage(link::answer::kOk, "Warning");
+    dialogs.answerMessage(link::answer::kOk);  // no gathered data to show after the refusal
+    window.doStep();
+    dialogs.expectAllAnswered();
+    EXPECT_NE(link.lastRefusal(), link::MotionRefusal::None) << m;
+    EXPECT_EQ(query("#" + m + "P"), position) << m;
+    link.clearRefusal();
+  }
+}
 
 TEST_F(InteractiveOnSimulator, StepAndParabolicShowTheirPlotsWithStatistics) {
   open(kFactoryDevice, 1);
