@@ -71,15 +71,15 @@ bool OffsetCalibration::calibrate(int motor, const std::string& stepText,
     return false;
   }
   if (!entriesAccepted(step->value, limit->value)) return false;
+  // The offset register drives the motor whatever the end switches say: a motor on a limit is refused, as is
+  // one with a fault or a latched following error, before anything is sent.
+  if (m_link.isOpen() && m_link.CheckBeforeMotion(motor)) return false;
 
   // Whichever way the run ends, the motor is killed, the programs go, and the position feedback and the
   // output offset registers the program walks come back as they were.
   link::MotorRun run(m_link);
   run.killsOnExit(motor);
   run.usesTestPrograms();
-  // The offset register drives the motor whatever the end switches say: a motor on a limit is refused, as is
-  // one with a fault or a latched following error, before anything is sent.
-  if (m_link.isOpen() && m_link.CheckBeforeMotion(motor)) return false;
   if (m_link.isOpen()) {
     // During the test the position loop reads the velocity feedback.
     if (!run.change(link::IVariableName(100 * motor + 4), link::IVariableName(100 * motor + 3))) {

@@ -133,16 +133,17 @@ int SixStepTest::run(int motor, SixStepEntries& entries, int16_t& page) {
     return -1;
   }
 
-  // The run owns every motor from here: whatever ends it, the tested motor is killed, the test programs go
-  // and every variable the test changed comes back.
-  link::MotorRun run(m_link);
-  run.killsOnExit(motor);
-  // What forbids moving the motor is read before the test enables it.
+  // What forbids moving the motor is read before the test enables it (the check puts back what it touches).
   m_link.SetCurrentMotor(static_cast<int16_t>(motor));
   if (m_link.CheckBeforeMotion(motor)) {
     m_refusedBySafety = true;
     return -1;
   }
+
+  // The run owns every motor from here: whatever ends it, the tested motor is killed, the test programs go
+  // and every variable the test changed comes back.
+  link::MotorRun run(m_link);
+  run.killsOnExit(motor);
   if (!deactivateAll(run)) {
     m_linkLost = true;
     return -1;
