@@ -64,8 +64,17 @@ ExitStatus runApplyGains(CommandContext& context) {
     return ExitStatus::BadInput;
   }
 
-  link::ControllerLink& link = *context.link;
   const int motor = context.options.motor;
+  // A gain outside what the controller takes refuses the whole set before anything is written.
+  for (const auto& [suffix, text] : given) {
+    const int index = gridIndexOf(suffix);
+    const std::string problem = index >= 0 ? tuning::gridEntryProblem(index, motor, text) : std::string{};
+    if (!problem.empty()) {
+      context.error = problem;
+      return ExitStatus::BadInput;
+    }
+  }
+  link::ControllerLink& link = *context.link;
   commissioning::DriverGatherReader reader(link);
   commissioning::GatheredData data;
   tuning::InteractiveTuning window(link, reader, data);

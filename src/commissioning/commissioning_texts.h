@@ -2,6 +2,8 @@
 // The fixed texts of the commissioning tests (output offset calibration, six-step test, commutation size,
 // phasing, resolver power-on phasing), exactly as the user sees them.
 
+#include <string>
+
 namespace kelvane::commissioning::texts {
 
 // --- Output offset calibration ---
@@ -84,6 +86,13 @@ inline constexpr const char* kAnotherFinePhase =
     "Please perform another fine phase session so that we may verify proper operation.";
 
 // --- Resolver power-on phasing ---
+inline std::string noResolverAnswers(int motor) {
+  const std::string m = std::to_string(motor);
+  return "No resolver answers at the DIP switch setting and channel chosen: M" + m +
+         "75 reads 0. Check the converter board's switches, its channel and the resolver's cable, or go back "
+         "and "
+         "choose the encoder as the phase reference sensor. Nothing was written.";
+}
 inline constexpr const char* kCommutationDone =
     "You have successfully completed the commutation setup.  We will now proceed to tune the position or "
     "velocity loop. WARNING: Be sure you do not lose your phase position information as this may cause "

@@ -7,6 +7,7 @@
 #include "commissioning/offset_calibration.h"
 #include "link/command_text.h"
 #include "link/controller_link.h"
+#include "link/wait_progress.h"
 
 namespace kelvane::commissioning {
 
@@ -63,7 +64,7 @@ bool MotorPhasing::phase(int motor, const PhasingEntries& entries, int32_t ix72)
 
   const link::MouseCursor cursor = dialogs.cursor();
   dialogs.setCursor(link::MouseCursor::Busy);
-  holdFor(static_cast<int>(seconds));
+  holdFor(seconds);
   dialogs.setCursor(cursor);
 
   m_link.SendCommand(phaseRegisterDefinition(motor));
@@ -74,13 +75,16 @@ bool MotorPhasing::phase(int motor, const PhasingEntries& entries, int32_t ix72)
   return true;
 }
 
-// Holds for whole seconds from the start rounded to a whole second, on the monotonic clock; window events
+// Holds for the time asked on the monotonic clock; window events
 // go through meanwhile, so the kill buttons and Ctrl+K stay usable.
-void MotorPhasing::holdFor(int seconds) {
+void MotorPhasing::holdFor(double seconds) {
   link::Waiter& waiter = m_link.waiter();
-  const int64_t start = std::llround(static_cast<double>(waiter.nowMs()) / 1000.0) * 1000;
-  const int64_t end = start + 1000LL * seconds;
+  // The time asked, fraction and all, from now (a start rounded to a whole second held 2.9 s for 1.97 s).
+  const int64_t start = waiter.nowMs();
+  const int64_t end = start + std::llround(seconds * 1000.0);
+  link::WaitProgress progress(m_link.dialogs(), "Phasing", "The rotor is held in place", end - start, start);
   while (waiter.nowMs() < end) {
+    progress.update(waiter.nowMs());
     waiter.processEvents();
     const int64_t left = end - waiter.nowMs();
     waiter.sleepMs(static_cast<int>(std::min<int64_t>(left, kEventPassMs)));

@@ -32,7 +32,7 @@ class MotorPhasing {
   void phaseShiftCorrection(int motor, int pageOfMotor);
 
  private:
-  void holdFor(int seconds);
+  void holdFor(double seconds);  // [s]
 
   link::ControllerLink& m_link;
 };

@@ -38,6 +38,11 @@ int32_t ResolverPhasing::apply(int motor, int motorType, const ResolverEntries& 
     const std::string m = std::to_string(motor);
     m_link.SendCommand("M" + m + "75->TWR:" + std::to_string(word & 255) + "," +
                        std::to_string(word / 65536));
+    if (!resolverAnswers("M" + m + "75")) {
+      m_noResolver = true;
+      dialogs.ShowMessage(texts::noResolverAnswers(motor), "Problem", link::style::kExclamation);
+      return 0;
+    }
     m_link.SendCommand("I" + m + "75 = M" + m + "71 - (M" + m + "75 * I" + m + "70)");
     m_link.SendCommand("I" + m + "10 = " + signedText(word));
     m_link.SendCommand("I" + m + "81 = " + signedText(word));
@@ -65,6 +70,16 @@ int32_t ResolverPhasing::apply(int motor, int motorType, const ResolverEntries& 
   }
   dialogs.ShowMessage(texts::kCommutationDone, "Congratulations", 1);
   return word;
+}
+
+bool ResolverPhasing::resolverAnswers(const std::string& reading) {
+  // A converter that is not there reads 0 at every address; one that is there reads the rotor's angle, which
+  // is 0 only at one position in thousands, so a few readings that are all 0 mean no resolver.
+  // (A reply that is no number reads as 0 too.)
+  for (int i = 0; i < kResolverReadings; ++i) {
+    if (m_link.SendCommand(reading) >= 1 && m_link.replyValue() != 0) return true;
+  }
+  return false;
 }
 
 }  // namespace kelvane::commissioning

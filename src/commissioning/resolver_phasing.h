@@ -27,11 +27,18 @@ class ResolverPhasing {
   explicit ResolverPhasing(link::ControllerLink& link) : m_link(link) {}
 
   // Motor (1..8); an induction motor (motorType 3) does nothing. storedDecode is the decode the program last
-  // set for the commutation encoder (-999 when none). Returns the address word (0 for an induction motor);
-  // the page always moves on.
+  // set for the commutation encoder (-999 when none). Returns the address word (0 for an induction motor).
+  // A resolver that does not answer at that address (its reading stays 0) is reported and nothing is written:
+  // 0 then, and noResolver() tells the page to stay.
   int32_t apply(int motor, int motorType, const ResolverEntries& entries, double storedDecode);
+  bool noResolver() const { return m_noResolver; }
+
+  static constexpr int kResolverReadings = 5;  // readings of the resolver before anything is written
 
  private:
+  bool resolverAnswers(const std::string& reading);
+
+  bool m_noResolver = false;
   link::ControllerLink& m_link;
 };
 

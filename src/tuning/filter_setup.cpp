@@ -115,6 +115,13 @@ bool FilterSetup::designNotch(double kp, double ts) {
 
 bool FilterSetup::design(bool implement) {
   const int motor = m_link.CurrentMotor();
+  // Only one filter at a time: a filter in place is removed first, or the gain it corrected would be
+  // corrected again and its removal could not give the original back.
+  if (implement && m_link.isOpen()) {
+    refreshActual();
+    checkForPresentFilter();
+    if (!m_buttonsEnabled) return false;
+  }
   const double kp = readLongIVariable(m_link, motor * 100 + 30, 0);
   m_ix60 = readShortIVariable(m_link, motor * 100 + 60, 0);
   const int i10 = readLongIVariable(m_link, 10, 10);
@@ -138,6 +145,8 @@ void FilterSetup::write() {
                        link::PointDecimal(coefficientText(values[i])));
   }
   refreshActual();
+  // The filter now in place blocks another until it is removed.
+  m_buttonsEnabled = parseNumber(m_actual[3]).value_or(1) == 0;
 }
 
 void FilterSetup::close() {

@@ -8,6 +8,7 @@
 #include "link/command_text.h"
 #include "link/controller_link.h"
 #include "link/dialogs.h"
+#include "link/wait_progress.h"
 #include "tuning/tuning_texts.h"
 
 namespace kelvane::tuning {
@@ -17,12 +18,26 @@ const std::array<const char*, kGridFields> kGridLabelTexts = {
     "34 Integration Mode",      "35 Acceleration FF Gain", "29 DAC Offset",       "69 DAC Limit",
     "60 Servo Cycle Extention", "68 Friction FF"};
 
+const std::array<GridRange, kGridFields> kGridRanges = {{{-8388608, 8388607},  // Ix30
+                                                         {-8388608, 8388607},  // Ix31
+                                                         {0, 8388607},         // Ix32
+                                                         {0, 8388607},         // Ix33
+                                                         {0, 1},               // Ix34
+                                                         {0, 8388607},         // Ix35
+                                                         {-32768, 32767},      // Ix29
+                                                         {0, 32767},           // Ix69
+                                                         {0, 255},             // Ix60
+                                                         {0, 32767}}};         // Ix68
+
 namespace {
 
 constexpr uint32_t kAutoTuneColour = 0x8000;  // green
 constexpr int kPollSleepMs = 1;               // [ms] between P996 polls
 constexpr int32_t kStepKind = 1, kStepEffortKind = 1024;
 constexpr int32_t kVelocityKind = 2048, kPositionKind = 4096, kAccelerationKind = 8192;
+
+// The grid fields a gain set fills, with the row of the set each one takes.
+constexpr std::array<std::pair<int, int>, 6> kSetRows = {{{0, 0}, {1, 1}, {2, 2}, {3, 3}, {5, 4}, {8, 5}}};
 
 std::optional<long> wholeNumber(const std::string& text) {
   const auto value = parseNumber(text);
@@ -31,6 +46,16 @@ std::optional<long> wholeNumber(const std::string& text) {
 }
 
 }  // namespace
+
+std::string gridEntryProblem(int index, int motor, const std::string& text) {
+  const GridRange range = kGridRanges.at(static_cast<size_t>(index));
+  const auto value = parseNumber(text);
+  if (value && *value >= static_cast<double>(range.lowest) && *value <= static_cast<double>(range.highest))
+    return {};
+  return link::IVariableName(motor, kGridSuffixes.at(static_cast<size_t>(index))) +
+         " takes a whole number from " + std::to_string(range.lowest) + " to " +
+         std::to_string(range.highest) + ". Nothing was sent.";
+}
 
 struct InteractiveTuning::Move {
   bool parabolic = false;
@@ -64,15 +89,35 @@ void InteractiveTuning::activate() {
   for (size_t i = 0; i < m_grid.size(); ++i) {
     m_grid[i] = std::to_string(readLongIVariable(m_link, motor * 100 + kGridSuffixes[i], 0));
   }
+  // Opened from the results window after "Implement New Gains": the frame says whose gains the grid shows.
+  if (m_resultButtons && holdsSet(m_recommended)) {
+    m_frameCaption = texts::kAutoTuneGains;
+    m_gridColour = kAutoTuneColour;
+  }
 }
 
-void InteractiveTuning::commitGridField(int index, const std::string& text) {
+bool InteractiveTuning::holdsSet(const GainColumn& set) const {
+  for (const auto& [field, row] : kSetRows) {
+    const auto held = wholeNumber(m_grid[static_cast<size_t>(field)]);
+    const auto wanted = wholeNumber(set[static_cast<size_t>(row)]);
+    if (!held || !wanted || *held != *wanted) return false;
+  }
+  return true;
+}
+
+bool InteractiveTuning::commitGridField(int index, const std::string& text) {
   const auto i = static_cast<size_t>(index);
-  m_grid.at(i) = text;
-  const auto value = wholeNumber(text);
-  if (!value || !m_link.isOpen()) return;
-  m_link.SendCommand("I" + std::to_string(m_link.CurrentMotor() * 100 + kGridSuffixes[i]) + "=" +
-                     std::to_string(*value));
+  const int motor = m_link.CurrentMotor();
+  // An emptied field is left: it goes back to the value it held without a word.
+  if (text.find_first_not_of(' ') == std::string::npos) return false;
+  const std::string problem = gridEntryProblem(index, motor, text);
+  if (!problem.empty()) {
+    m_link.dialogs().ShowMessage(problem, texts::kBadValue, link::style::kStop);
+    return false;
+  }
+  m_grid[i] = std::to_string(std::lround(*parseNumber(text)));
+  if (m_link.isOpen()) m_link.SendCommand(link::IVariableName(motor, kGridSuffixes[i]) + "=" + m_grid[i]);
+  return true;
 }
 
 bool InteractiveTuning::checkFields(const Move& move) {
@@ -98,11 +143,17 @@ void InteractiveTuning::doParabolic() {
   if (!m_moving) runMove({true, m_parabolic});
 }
 
-bool InteractiveTuning::waitForMove(int timeMs) {
+bool InteractiveTuning::waitForMove(int timeMs, bool parabolic) {
   auto& waiter = m_link.waiter();
-  const int64_t deadline = waiter.nowMs() + 8LL * timeMs;
+  const int64_t start = waiter.nowMs();
+  const int64_t deadline = start + 8LL * timeMs;
+  link::WaitProgress progress(
+      m_link.dialogs(), parabolic ? "Parabolic Move" : "Step Move",
+      parabolic ? "The parabolic move runs (at most)" : "The step move runs (at most)", deadline - start,
+      start);
   bool timedOut = false;
   while (true) {
+    progress.update(waiter.nowMs());
     m_link.SendCommand("P996");
     if (std::trunc(m_link.replyValue()) == 123 &&
         m_link.replyLine().find_first_not_of(' ') != std::string::npos) {
@@ -192,7 +243,7 @@ void InteractiveTuning::runMove(const Move& move) {
       partner != 0 ? driver.DoAGantryPositionLoopStep(device, motor, partner, size, time16, both)
                    : driver.DoAPositionLoopStep(device, motor, size, time16, both);
     }
-    finished = waitForMove(timeMs);
+    finished = waitForMove(timeMs, move.parabolic);
     dialogs.setCursor(cursor);
     m_moving = false;
   }
@@ -257,8 +308,7 @@ void InteractiveTuning::implementSet(const GainColumn& source, uint32_t colour, 
   const int motor = m_link.CurrentMotor();
   m_gridColour = colour;
   m_link.SendCommand(link::IVariableName(motor, 69) + "=0");  // no output while the gains change
-  const std::array<std::pair<int, int>, 6> copies = {{{0, 0}, {1, 1}, {2, 2}, {3, 3}, {5, 4}, {8, 5}}};
-  for (const auto& [field, row] : copies) commitGridField(field, source[static_cast<size_t>(row)]);
+  for (const auto& [field, row] : kSetRows) commitGridField(field, source[static_cast<size_t>(row)]);
   for (int row = 6; row < 10; ++row) {
     m_link.SendCommand(link::IVariableName(motor, 30 + row) + "=" +
                        link::PointDecimal(source[static_cast<size_t>(row)]));

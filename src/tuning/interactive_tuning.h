@@ -24,6 +24,17 @@ inline constexpr int kGridFields = 10;
 inline constexpr std::array<int, kGridFields> kGridSuffixes = {30, 31, 32, 33, 34, 35, 29, 69, 60, 68};
 extern const std::array<const char*, kGridFields> kGridLabelTexts;  // after "I" + motor
 
+// What the controller accepts in each grid field, in index order. A field whose lowest value is below zero
+// takes a sign.
+struct GridRange {
+  long lowest;
+  long highest;
+  bool signedValue() const { return lowest < 0; }
+};
+extern const std::array<GridRange, kGridFields> kGridRanges;
+// Why the text cannot go into grid field index of motor ("" when it can): no number, or outside the range.
+std::string gridEntryProblem(int index, int motor, const std::string& text);
+
 enum class ParabolicPlot { Position = 0, Velocity = 1, Acceleration = 2 };
 
 struct MoveFields {
@@ -44,8 +55,9 @@ class InteractiveTuning {
 
   const std::array<std::string, kGridFields>& grid() const { return m_grid; }
   // A field's edit was committed (Enter or leaving the field): its I-variable is written once, with the whole
-  // number the text holds; a text that is no number sends nothing.
-  void commitGridField(int index, const std::string& text);
+  // number the text holds. A text that is no number or lies outside the field's range sends nothing, says why
+  // ("Bad Value") and the field goes back to the value it held; false then.
+  bool commitGridField(int index, const std::string& text);
 
   MoveFields& step() { return m_step; }
   MoveFields& parabolic() { return m_parabolic; }
@@ -76,10 +88,12 @@ class InteractiveTuning {
   struct Move;
   void runMove(const Move& move);
   bool checkFields(const Move& move);
-  bool waitForMove(int timeMs);
+  bool waitForMove(int timeMs, bool parabolic);
   bool uploadResponse(int32_t size);
   bool negligible(const Move& move, int32_t size);
   void implementSet(const GainColumn& source, uint32_t colour, const char* caption);
+  // The grid holds the set's gains (its whole-number fields).
+  bool holdsSet(const GainColumn& set) const;
 
   link::ControllerLink& m_link;
   commissioning::GatherReader& m_reader;

@@ -83,7 +83,7 @@ std::vector<std::string> flagSelectItems(int positionChannel, int motor) {
 Homing::Homing(link::ControllerLink& link, WizardEngine& engine) : m_link(link), m_engine(engine) {}
 
 int Homing::flagChannel() const {
-  return m_engine.flagChannel();
+  return m_engine.flagChannelOf(m_controls.flagIndex);
 }
 
 std::string Homing::captureVariable(int channel) const {
@@ -100,6 +100,9 @@ void Homing::buildPage() {
   const int channel = flagChannel();
   auto& c = m_controls;
   c.flagItems = m_engine.controls().flags.flagComboItems;
+  // The page's own copy of the choice: picking another channel here selects which capture variables it sets,
+  // never the motor's flag inputs (Ix25) chosen on page 4.
+  c.flagIndex = m_engine.controls().flags.flagIndex;
 
   c.captureItems = captureItems();
   c.captureIndex = 0;
@@ -127,10 +130,14 @@ void Homing::buildPage() {
   c.flagSelectEnabled = c.captureIndex > 1;
   c.homeButtonIsHome = true;
   c.cmdHome = "Home #" + trimmedNumber(m);
+  // What was read is what the controller holds: the first tick writes only what the user changes.
+  m_previous = {channel, c.captureIndex, c.flagSelectIndex};
 }
 
 void Homing::selectFlagChannel(int index) {
-  m_engine.chooseFlagEntry(index);
+  if (index < 0 || index >= static_cast<int>(m_controls.flagItems.size())) return;
+  m_controls.flagIndex = index;
+  m_engine.pageControlsChanged();
 }
 
 void Homing::selectCapture(int index) {

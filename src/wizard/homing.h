@@ -24,6 +24,7 @@ std::vector<std::string> flagSelectItems(int positionChannel, int motor);
 // The page's controls.
 struct HomingControls {
   std::vector<std::string> flagItems;  // FlagCombo_1: the homing page's copy of the flag channel list
+  int flagIndex = 0;                   // its choice: which channel's capture variables the page sets
   std::vector<std::string> captureItems;
   int captureIndex = 0;  // CaptureCombo
   std::vector<std::string> flagSelectItems;

@@ -50,6 +50,7 @@ std::vector<StoredIVariable> storedIVariables(const MotorSetup& setup, int motor
   const MotorSetupRecord& r = setup[motor];
   const auto ix = [motor](int suffix) { return link::IVariableNumber(motor, suffix); };
   addIfSet(out, ix(2), r.DacAddress);
+  addIfSet(out, ix(10), r.PowerOnPositionAddress);
   addIfSet(out, ix(25), r.FlagWord);
   addIfSet(out, ix(61), r.CurrentLoopIntegralGain);
   addIfSet(out, ix(62), r.CurrentLoopPropGain);

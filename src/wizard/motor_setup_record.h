@@ -53,6 +53,11 @@ struct MotorSetupRecord {
   float CurrentFeedbackAddress = kNotSetReal;   // Ix82
   float CommAddress = kNotSetReal;              // Ix83
   float CurrentFeedbackMask = kNotSetReal;      // Ix84
+  float PowerOnPositionAddress = kNotSetReal;   // Ix10 (resolver power-on phasing writes it with Ix81)
+  // Current protection: the values it last wrote (listed, not compared: tuning may change Ix69 later).
+  float OutputLimit = kNotSetReal;  // Ix69
+  float I2TLimit = kNotSetReal;     // Ix57
+  float I2TTime = kNotSetReal;      // Ix58
   // Six-step measurement: counts between the six steps, counts per revolution of a rotary motor, poles.
   std::array<int32_t, 6> SixStepCounts = {kNotSetLong, kNotSetLong, kNotSetLong,
                                           kNotSetLong, kNotSetLong, kNotSetLong};  // [cts]

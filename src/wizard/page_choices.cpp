@@ -1,7 +1,9 @@
 // The page controls' handlers: each computes its value, updates its label, stores the record field and sends
 // the command (only with a controller open, and for Ix02, Ix25, I10 and the loop scale only when the value
 // differs from the one last written).
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "link/command_text.h"
 #include "wizard/page_settings.h"
@@ -99,12 +101,53 @@ void WizardEngine::selectRotary(bool rotary) {
 
 void WizardEngine::selectDac(int option) {
   m_controls.dac.dacOption = option;
+  warnDacConflict(dacAddress(option + 1), false);
   applyDacAddress(dacAddress(option + 1), m_controls.dac.lblIx02);
 }
 
 void WizardEngine::selectDacPair(int option) {
   m_controls.dac.dacPairOption = option;
+  warnDacConflict(dacPairAddress(option), true);
   applyDacAddress(dacPairAddress(option), m_controls.dac.LblDacPair);
+}
+
+int WizardEngine::dacOwner(long address, bool pair) const {
+  const auto outputs = [](long first, bool both) {
+    return both ? std::vector<long>{first, first + 1} : std::vector<long>{first};
+  };
+  const std::vector<long> mine = outputs(address, pair);
+  for (int other = 1; other <= 8; ++other) {
+    const MotorSetupRecord& r = m_setup[other];
+    if (other == currentMotor() || r.DacAddress == kNotSetLong) continue;
+    for (long theirs : outputs(r.DacAddress, r.Commutated != kFalse)) {
+      if (std::find(mine.begin(), mine.end(), theirs) != mine.end()) return other;
+    }
+  }
+  return 0;
+}
+
+int WizardEngine::freeDacOption(int preferred, bool pair) const {
+  const auto address = [pair](int option) { return pair ? dacPairAddress(option) : dacAddress(option + 1); };
+  if (dacOwner(address(preferred), pair) == 0) return preferred;
+  const DacControls& c = m_controls.dac;
+  for (int option : pair ? c.enabledPairs : c.enabledDacs) {
+    if (dacOwner(address(option), pair) == 0) return option;
+  }
+  return preferred;
+}
+
+void WizardEngine::warnDacConflict(long address, bool pair) {
+  const int other = dacOwner(address, pair);
+  if (other == 0) return;
+  const MotorSetupRecord& r = m_setup[other];
+  const std::string theirs = r.Commutated != kFalse ? "the commutation outputs " + hex(r.DacAddress) +
+                                                          " and " + hex(r.DacAddress + 1)
+                                                    : "the output " + hex(r.DacAddress);
+  m_link.dialogs().ShowMessage("Motor #" + std::to_string(other) + " already drives " + theirs + ". Motor #" +
+                                   std::to_string(currentMotor()) + " on " + hex(address) +
+                                   (pair ? " and " + hex(address + 1) : std::string()) +
+                                   " would fight it for that output: choose another DAC channel.",
+                               "Warning", link::style::kExclamation);
 }
 
 void WizardEngine::applyDacAddress(long value, std::string& label) {
@@ -173,6 +216,7 @@ void WizardEngine::selectEncoder(int option) {
     const std::string assignment = link::IVariableName(m, 83) + "=" + hex(commutationEncoderAddress(channel));
     m_controls.encoder.LblEnc = " " + assignment;
     r.CommChannel = static_cast<int16_t>(channel);
+    r.CommAddress = static_cast<float>(commutationEncoderAddress(channel));
     if (open()) {
       m_link.SendCommand(assignment);
       const std::string decode = link::EncoderDecodeVariable(channel);
@@ -304,7 +348,8 @@ void WizardEngine::refreshDacOffset() {
   if (std::atol(c.TxtDac.c_str()) > kMaxDacOffset) c.TxtDac = std::to_string(kMaxDacOffset);
   c.LblDac = link::IVariableName(currentMotor(), 29) + "=" + std::to_string(c.VSDac);
   c.LblDacVol = dacOffsetVolts(std::atol(c.TxtDac.c_str()), c.ComDDir[0]);
-  if (open()) {
+  // Written only when it differs from what the controller holds: a sign turned on zero changes nothing.
+  if (open() && c.VSDac != m_dacBias) {
     m_link.setIVariable(link::IVariableNumber(currentMotor(), 29), static_cast<int32_t>(c.VSDac));
     m_dacBias = static_cast<int16_t>(c.VSDac);
   }

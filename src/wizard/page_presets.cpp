@@ -58,6 +58,7 @@ void WizardEngine::presetEncoderPanel(FeedbackLoop loop) {
   const int channel = record().Commutated == kFalse ? loopChannel(loop) : record().CommChannel;
   const int ixSuffix = loop == FeedbackLoop::Velocity ? 9 : 8;
   m_controls.encoder.enabledEncoders = channelOptions();
+  m_controls.encoder.Label8 = " Motor #" + std::to_string(m);  // the encoder pages name their own motor
   selectEncoder((channel >= 1 && channel <= 16 ? channel : m) - 1);
   m_controls.loopScale.lblLoopScale = link::IVariableName(m, ixSuffix) + " =";
   if (open()) {
@@ -101,6 +102,30 @@ void WizardEngine::readDacOffset() {
   char volts[32];
   std::snprintf(volts, sizeof volts, "%.4f", value * 10.0 / 32768.0);
   c.LblDacVol = std::string(volts) + "Volts";
+  m_dacBias = static_cast<int16_t>(value);
+}
+
+void WizardEngine::decodeChangedByTest() {
+  if (!open()) return;
+  const FeedbackLoop loop = currentLoop();
+  const int channel = loopChannel(loop);
+  if (loop == FeedbackLoop::None || channel < 1 || channel > 16) return;
+  const std::string name = link::EncoderDecodeVariable(channel);
+  query(name);
+  const std::string held = link::FirstLineOf(m_link.ResponseBuffer());
+  if (loop == FeedbackLoop::Commutation) {
+    m_controls.quadrature.lblcomdcd = name + "=" + held + "  ";
+  } else {
+    m_controls.quadrature.lbli900 = name + " = " + held;
+  }
+  changed();
+}
+
+void WizardEngine::offsetChangedByTest(const std::string& stepSize) {
+  if (!open() || currentPage() != 14) return;
+  readDacOffset();
+  m_controls.dacOffset.StepSzTxT = stepSize;
+  changed();
 }
 
 std::vector<int> WizardEngine::channelOptions() const {
@@ -116,12 +141,6 @@ void WizardEngine::fillFlagCombo() {
   for (int channel : c.flagComboChannels)
     c.flagComboItems.push_back("Flag Input Ch" + std::to_string(channel));
   c.flagIndex = flagIndexOf(currentMotor());
-}
-
-void WizardEngine::chooseFlagEntry(int index) {
-  if (index < 0 || index >= static_cast<int>(m_controls.flags.flagComboChannels.size())) return;
-  m_controls.flags.flagIndex = index;
-  changed();
 }
 
 void WizardEngine::showHomingStatus(bool homing) {
@@ -147,8 +166,11 @@ int WizardEngine::flagIndexOf(int channel) const {
 }
 
 int WizardEngine::flagChannel() const {
+  return flagChannelOf(m_controls.flags.flagIndex);
+}
+
+int WizardEngine::flagChannelOf(int index) const {
   const auto& channels = m_controls.flags.flagComboChannels;
-  const int index = m_controls.flags.flagIndex;
   return index >= 0 && index < static_cast<int>(channels.size()) ? channels[static_cast<size_t>(index)]
                                                                  : index + 1;
 }

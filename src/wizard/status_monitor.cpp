@@ -134,10 +134,10 @@ bool StatusMonitor::readFlag(int motor, int suffix) {
 
 void StatusMonitor::flagTick() {
   const int index = m_engine.controls().flags.flagIndex;
-  if (index != m_lastFlagIndex) {
-    m_engine.applyFlagChoices();
-    m_lastFlagIndex = index;
-  }
+  // Only the flag page chooses the motor's flag inputs; elsewhere (the homing page) Ix25 is left alone.
+  const bool flagPage = m_engine.frame().panels.count(Panel::AmpFaultPanel) > 0;
+  if (index != m_lastFlagIndex && flagPage) m_engine.applyFlagChoices();
+  m_lastFlagIndex = index;
   if (m_engine.frame().panels.count(Panel::TestForFlag) == 0 || !m_link.isOpen()) return;
   const int m = m_engine.currentMotor();
   // Beside the flag choices the frame shows the flags; on the homing page it follows the homing move.

@@ -172,13 +172,20 @@ void WizardEngine::selectMotorTab(int tab) {
   if (tab < 0 || tab > 7 || tab == currentMotor() - 1) return;
   m_link.SetCurrentMotor(static_cast<int16_t>(tab + 1));
   int16_t& page = m_setup.PageOfMotor(currentMotor());
-  page = page == 0 ? 1 : 2;
+  // A motor never opened starts at page 1 and one past the global page 1 at page 2; one already begun goes on
+  // from the page where it was left.
+  if (page <= 1) page = static_cast<int16_t>(page + 1);
   BuildPage(page);
   if (open() && !m_host.checkControllerReset()) buildCurrentPage();
 }
 
 void WizardEngine::stopPicture() {
-  if (open()) m_link.SendCommand(std::string(1, static_cast<char>(link::kKillAllCharacter)));
+  if (!open()) {
+    m_host.showStatus("Kill all: no controller is connected (simulation mode); nothing was sent.");
+    return;
+  }
+  m_link.SendCommand(std::string(1, static_cast<char>(link::kKillAllCharacter)));
+  m_host.showStatus("Kill all sent (Ctrl+K): every motor of the controller is killed.");
 }
 
 bool WizardEngine::linkAnswers(int32_t replyCount) {

@@ -59,10 +59,9 @@ class WizardEngine {
   StatusMonitor& statusMonitor() { return m_monitor; }
   Homing& homing() { return m_homing; }
   MotorSetupRecord& motorRecord() { return record(); }
-  // The flag channel chosen for the current motor (page 4, or the homing page's copy of the list).
+  // The flag channel chosen for the current motor on page 4, and the channel of an entry of that list.
   int flagChannel() const;
-  // The homing page's copy of the flag channel list: changes the choice; the flag timer writes Ix25.
-  void chooseFlagEntry(int index);
+  int flagChannelOf(int index) const;
   // Writes Ix25 from the page 4 choices when it differs from the value last written.
   void applyFlagChoices() { applyFlagWord(); }
   // A homing move runs (the flag frame and its timer replace the capture panel) or was killed.
@@ -71,6 +70,12 @@ class WizardEngine {
   void stopPicture();
   // A control outside PageControls changed: the window draws the page again.
   void pageControlsChanged() { changed(); }
+  // A test changed the current motor's output offset (the offset calibration): the offset page shows what the
+  // controller now holds; the calibration step size keeps what the page shows (stepSize).
+  void offsetChangedByTest(const std::string& stepSize);
+  // A test may have changed the decode of the page's encoder: its decode label shows what the controller
+  // holds.
+  void decodeChangedByTest();
 
   bool tuningPending() const { return m_tuningPending; }
   void clearTuningPending() { m_tuningPending = false; }
@@ -145,6 +150,14 @@ class WizardEngine {
   void applyFlagWord();
   void applyServoFrequency();
   void applyDacAddress(long value, std::string& label);
+  // The other motor of this run whose output (both of a commutated motor's pair) includes an output of the
+  // address (its pair too when pair is set); 0 when none.
+  int dacOwner(long address, bool pair) const;
+  // The option (DAC 0..15 or pair 0..7) to preselect: the preferred one unless another motor drives it, then
+  // the first enabled one nobody drives.
+  int freeDacOption(int preferred, bool pair) const;
+  // Tells the user the chosen output is another motor's.
+  void warnDacConflict(long address, bool pair);
   void refreshDacOffset();
   void changed() { m_host.pageChanged(); }
 

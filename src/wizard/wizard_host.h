@@ -4,6 +4,7 @@
 // what the wizard does when such a part is absent: nothing, and the page action succeeds.
 
 #include <cstdint>
+#include <string>
 
 namespace kelvane::wizard {
 
@@ -30,6 +31,8 @@ class WizardHost {
   // The controller stopped answering and the user chose to go on without it: the connection switches to
   // simulation mode (no device, the simulation title).
   virtual void continueInSimulation() {}
+  // A short report of what an action without a window of its own did (the status bar).
+  virtual void showStatus(const std::string& text) { (void)text; }
 
   // Continue actions of the commissioning pages (six-step test, commutation size, resolver power-on phasing).
   // Each returns the page result: 1 lets the wizard move on; it may move the motor's page back itself.

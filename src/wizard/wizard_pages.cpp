@@ -196,12 +196,13 @@ const std::vector<PageDescription>& pageTable() {
                 auto& c = e.m_controls.dac;
                 c.enabledDacs = e.channelOptions();
                 c.enabledPairs = existingDacPairs(e.m_systemChannels, e.m_expansionBoard);
+                // The motor's own channel is recommended, unless another motor of this run drives it.
                 if (e.record().Commutated == kFalse) {
                   c.dacOption = -1;
-                  e.selectDac(e.currentMotor() - 1);
+                  e.selectDac(e.freeDacOption(e.currentMotor() - 1, false));
                 } else {
                   c.dacPairOption = -1;
-                  e.selectDacPair(e.currentMotor() - 1);
+                  e.selectDacPair(e.freeDacOption(e.currentMotor() - 1, true));
                 }
               },
           .onContinue =

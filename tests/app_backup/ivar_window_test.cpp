@@ -30,6 +30,10 @@ class IVariableListTest : public ::testing::Test {
     setup[2].CommCycleSize = 4096;
     setup[2].CommPhaseAngle = 1536;
     setup[2].CommAddress = 0x720;
+    setup[2].PowerOnPositionAddress = 0x40100;
+    setup[2].OutputLimit = 32767;
+    setup[2].I2TLimit = 16384;
+    setup[2].I2TTime = 3388;
     driver.iVariables[277] = 300;
     driver.iVariables[278] = 2500;
   }
@@ -43,9 +47,10 @@ class IVariableListTest : public ::testing::Test {
 TEST_F(IVariableListTest, ListsTheStoredValuesAddressesInHexAndIx77Ix78FromTheController) {
   link.SetDeviceNumber(0);
   EXPECT_EQ(iVariableListLines(setup, 2, link),
-            (std::vector<std::string>{"I10 = 3713707", "I202 = $C00A", "I210 = ", "I225 = $C004", "I257 = ",
-                                      "I258 = ", "I269 = ", "I270 = 1", "I271 = 4096", "I272 = 1536",
-                                      "I276 = ", "I277 = 300", "I278 = 2500", "I281 = ", "I283 = $720"}));
+            (std::vector<std::string>{"I10 = 3713707", "I202 = $C00A", "I210 = $40100", "I225 = $C004",
+                                      "I257 = 16384", "I258 = 3388", "I269 = 32767", "I270 = 1",
+                                      "I271 = 4096", "I272 = 1536", "I276 = ", "I277 = 300", "I278 = 2500",
+                                      "I281 = ", "I283 = $720"}));
 }
 
 TEST_F(IVariableListTest, AMotorWithNothingSetListsNoValues) {

@@ -152,7 +152,7 @@ TEST_F(BackupSim, AControllerKilledHalfWayThroughSaveAllLeavesTheEarlierFileAsIt
   link.SetDeviceNumber(kVexaSim);
   MotorBackup backup(link, [](int) { return std::vector<int>{1}; });
 
-  dialogs.answerSaveFile(file);
+  dialogs.answerSaveFile(file).answerMessage(link::answer::kOk, "Notice");
   ASSERT_TRUE(backup.saveAllMotorSettings().written);
   std::ifstream in(file, std::ios::binary);
   std::stringstream read;
@@ -168,7 +168,7 @@ TEST_F(BackupSim, AControllerKilledHalfWayThroughSaveAllLeavesTheEarlierFileAsIt
   EXPECT_FALSE(s_sim->running());
   EXPECT_FALSE(result.written);
   // The user is told, with the file named as unchanged.
-  ASSERT_EQ(dialogs.questions().size(), 3u);
+  ASSERT_EQ(dialogs.questions().size(), 4u);  // two file names, where the first save went, the failure
   const auto& told = dialogs.questions().back();
   EXPECT_EQ(told.title, "Failure");
   EXPECT_NE(told.text.find("The file " + file + " has not been changed."), std::string::npos) << told.text;

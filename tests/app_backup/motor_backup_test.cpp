@@ -69,7 +69,9 @@ class MotorBackupTest : public ::testing::Test {
 };
 
 TEST_F(MotorBackupTest, MotorsTwoAndFiveGiveTheHeadersAndAHundredRepliesEach) {
-  dialogs.answerSaveFile(path("Ivar.dat"));
+  dialogs.answerSaveFile(path("Ivar.dat"))
+      .answerMessage(link::answer::kOk, "Notice",
+                     "The I-variables of motor #2, #5 were saved to " + path("Ivar.dat"));
   EXPECT_TRUE(backup.saveMotorSettings().written);
   EXPECT_EQ(shownFor, 2);
   const std::vector<std::string> lines = crlfLines(fileText(path("Ivar.dat")));
@@ -87,11 +89,13 @@ TEST_F(MotorBackupTest, MotorsTwoAndFiveGiveTheHeadersAndAHundredRepliesEach) {
   EXPECT_EQ(dialogs.events(), (std::vector<std::string>{"cursor Busy", "cursor Default"}));
 }
 
-TEST_F(MotorBackupTest, SaveAllTakesEveryMotor) {
-  dialogs.answerSaveFile(path("IVarAll.dat"));
+TEST_F(MotorBackupTest, SaveAllTakesEveryMotorAndSaysWhereTheFileWent) {
+  dialogs.answerSaveFile(path("IVarAll"))
+      .answerMessage(link::answer::kOk, "Notice", " were saved to " + path("IVarAll.dat") + ".");
   EXPECT_TRUE(backup.saveAllMotorSettings().written);
+  dialogs.expectAllAnswered();
   EXPECT_EQ(shownFor, 0) << "no choice window";
-  EXPECT_EQ(crlfLines(fileText(path("IVarAll.dat"))).size(), 2U + 8U * 101U);
+  EXPECT_EQ(crlfLines(fileText(path("IVarAll.dat"))).size(), 2U + 8U * 101U);  // ".dat" added to the name
   EXPECT_EQ(dialogs.questions().at(0).title, "Save ALL Motor Settings");
 }
 

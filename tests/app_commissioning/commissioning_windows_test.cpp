@@ -191,6 +191,26 @@ TEST_F(CommissioningWindowsTest, CurrentProtectionWindowWritesTheLimits) {
   EXPECT_EQ(answers.maxInstantaneousTimeS, 2);
 }
 
+// Escape and the title bar's close dismiss the estimate: nothing is written, whatever the field holds.
+TEST_F(CommissioningWindowsTest, DismissingTheSlipGainEstimateWritesNothing) {
+  link.SendCommand("I9=2");
+  for (const char* held : {"0", "abc"}) {
+    SCOPED_TRACE(held);
+    link.SendCommand("I178=0");
+    InductionEstimateForm estimate(link, 1, 4);
+    estimate.show();
+    child<QLineEdit>(estimate, "Sgtext")->setText(held);
+    QTest::keyClick(&estimate, Qt::Key_Escape);
+    EXPECT_FALSE(estimate.isVisible());
+    estimate.show();
+    estimate.close();
+    EXPECT_FALSE(estimate.isVisible());
+    link.SendCommand("I178");
+    EXPECT_EQ(link.replyValue(), 0);
+  }
+  dialogs.expectAllAnswered();
+}
+
 TEST_F(CommissioningWindowsTest, InductionWindowsAndExamplePictures) {
   link.SendCommand("I178=500000");
   link.SendCommand("I9=2");

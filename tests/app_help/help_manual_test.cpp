@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTextBrowser>
@@ -56,6 +57,10 @@ TEST(HelpManual, SearchFindsEveryWordInAnyCase) {
   EXPECT_TRUE(titles("vexa-sim").contains("The simulated controller and vexa-sim"));
   EXPECT_TRUE(titles("Print to PDF").contains("I-Variables window"));
   EXPECT_TRUE(titles("xylophone").isEmpty());
+  EXPECT_TRUE(titles("notch").contains("Notch Filter"));
+  EXPECT_TRUE(titles("current protection").contains("Current Protection"));
+  EXPECT_TRUE(titles("overshoot").contains("Interactive Position Loop Tuning"));
+  EXPECT_TRUE(titles("overshoot").contains("Data Gathering Plot"));
   EXPECT_TRUE(titles("   ").isEmpty());
   // Markup is not text: no topic is found by a tag's name.
   EXPECT_TRUE(titles("href").isEmpty());
@@ -77,9 +82,31 @@ TEST(HelpWindow, OpensAtATopicAndListsWhatTheSearchFinds) {
   EXPECT_TRUE(window.browser()->toPlainText().startsWith("Phasing"));
   window.showTopic(kTerminalHelpTopic);
   EXPECT_TRUE(window.browser()->toPlainText().startsWith("Terminal"));
+  EXPECT_TRUE(window.searchField()->text().isEmpty()) << "a topic opens with the whole list";
+  EXPECT_EQ(window.results()->count(), static_cast<int>(HelpManual().topics().size()));
   kelvane::testing::saveShot(&window, "help-terminal");
   window.showContents();
   EXPECT_TRUE(window.browser()->toPlainText().startsWith("Kelvane Manual"));
+}
+
+TEST(HelpWindow, EveryToolWindowHasItsTopicAndTheListShowsWholeTitles) {
+  kelvane::testing::guiApplication();
+  HelpManual manual;
+  for (const char* window : {"ISVTuneForm", "ASVTuneForm", "ASVLoopResultForm", "LPFilterForm",
+                             "NotchFilterForm", "CURRENTPROTECTION", "OpenLoopForm", "PlotForm"}) {
+    SCOPED_TRACE(window);
+    const int topic = windowHelpTopic(window);
+    ASSERT_NE(topic, 0);
+    EXPECT_NE(manual.topic(topic), HelpManual::contents());
+  }
+  EXPECT_NE(manual.topic(kCliHelpTopic), HelpManual::contents());
+
+  HelpWindow help;
+  help.showTopic(kNotchHelpTopic);
+  QApplication::processEvents();
+  const QListWidget* list = help.results();
+  EXPECT_GE(list->viewport()->width(), list->sizeHintForColumn(0)) << "titles cut off";
+  kelvane::testing::saveShot(&help, "help-notch");
 }
 
 }  // namespace

@@ -57,10 +57,21 @@ TEST_F(PhasingTest, HoldsWithPhaseBSignedByIx72ThenZeroesThePhaseRegister) {
     EXPECT_EQ(driver.commands,
               (std::vector<std::string>{"I" + n + "00=1", "I" + n + "01=1", "#" + n + "o0", "I" + n + "29=0",
                                         hold, reg, "M" + n + "71=0", "I" + n + "79=0", "#" + n + "k"}));
-    // Five seconds from the start rounded to a whole second, with window events let through all along.
-    EXPECT_GE(waiter.nowMs() - start, 4500);
-    EXPECT_LE(waiter.nowMs() - start, 5500);
+    // Five seconds, with window events let through all along.
+    EXPECT_EQ(waiter.nowMs() - start, 5000);
     EXPECT_GE(waiter.eventPasses(), 200);
+  }
+}
+
+TEST_F(PhasingTest, TheHoldKeepsTheFractionOfTheTimeAsked) {
+  for (auto [startMs, time, heldMs] :
+       {std::tuple{0, "2.9", 2900}, {1400, "2.9", 2900}, {1600, "1.5", 1500}}) {
+    SCOPED_TRACE(time);
+    waiter.advance((startMs - waiter.nowMs() % 1000 + 1000) % 1000);  // anywhere inside a second
+    dialogs.answerMessage(1, "Success");
+    const int64_t start = waiter.nowMs();
+    ASSERT_TRUE(phasing.phase(1, {"10", time}, 85));
+    EXPECT_EQ(waiter.nowMs() - start, heldMs);
   }
 }
 

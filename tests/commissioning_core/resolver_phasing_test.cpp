@@ -30,6 +30,7 @@ TEST(ResolverAddressWordTest, SwitchesAndChannel) {
 }
 
 struct ResolverPhasingTest : CoreFixture {
+  ResolverPhasingTest() { driver.replies["M175"] = "517"; }  // the converter answers with the rotor's angle
   ResolverPhasing resolver{link};
 };
 
@@ -40,7 +41,7 @@ TEST_F(ResolverPhasingTest, SendsTheDefinitionOffsetAndAddressesThenTellsWhatWas
       .answerMessage(1, "Congratulations", commissioning::texts::kCommutationDone);
   EXPECT_EQ(resolver.apply(1, 2, ticked(true, "Channel 1"), 7), 256);
   EXPECT_EQ(driver.commands,
-            (std::vector<std::string>{"M175->TWR:0,0", "I175 = M171 - (M175 * I170)", "I110 =  256",
+            (std::vector<std::string>{"M175->TWR:0,0", "M175", "I175 = M171 - (M175 * I170)", "I110 =  256",
                                       "I181 =  256", "I179 = 0", "I173=0", "I174=0", "I175"}));
 }
 
@@ -58,6 +59,22 @@ TEST_F(ResolverPhasingTest, WithoutAControllerOnlyCongratulatesAndInductionDoesN
   resolver.apply(1, 2, ticked(true, "Channel 1"), 7);
   EXPECT_EQ(resolver.apply(1, 3, ticked(true, "Channel 1"), 7), 0);
   EXPECT_TRUE(driver.calls.empty());
+}
+
+TEST_F(ResolverPhasingTest, NoResolverAnsweringIsReportedAndNothingIsWritten) {
+  for (const char* reading : {"0", "", "ERR003"}) {
+    SCOPED_TRACE(reading);
+    driver.clearRecords();
+    driver.replies["M175"] = reading;
+    ResolverPhasing phasing(link);
+    dialogs.answerMessage(1, "Problem", "No resolver answers");
+    EXPECT_EQ(phasing.apply(1, 2, ticked(true, "Channel 1"), 7), 0);
+    EXPECT_TRUE(phasing.noResolver());
+    dialogs.expectAllAnswered();
+    std::vector<std::string> expected{"M175->TWR:0,0"};
+    expected.insert(expected.end(), ResolverPhasing::kResolverReadings, "M175");
+    EXPECT_EQ(driver.commands, expected);  // no Ix10, Ix81, Ix75
+  }
 }
 
 }  // namespace

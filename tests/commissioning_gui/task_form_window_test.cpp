@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -60,6 +61,27 @@ TEST_F(TaskFormWindowTest, PercentageFollowsTheControllerAndTheWindowClosesItsel
   EXPECT_TRUE(form.closed());
   EXPECT_FALSE(window.isVisible());
   EXPECT_FALSE(session.Cancelled);
+}
+
+TEST_F(TaskFormWindowTest, ALongMessageIsShownWhole) {
+  session.TaskCode = task::kDefault;
+  TaskForm form(link, session);
+  form.setMessage(
+      "The DAC is now being calibrated, please wait.  Select Cancel or press the Escape key to abort the "
+      "test...");
+  app::TaskFormWindow window(form);
+  driver.replies["P998"] = "3";
+  int shownHeight = 0, neededHeight = 0;
+  QTimer::singleShot(100, [&] {
+    auto* message = window.findChild<QLabel*>("MessageLabel");
+    shownHeight = message->height();
+    neededHeight = message->heightForWidth(message->width());
+    saveShot(&window, "task-form-long-message");
+    window.cancelButton()->click();
+  });
+  window.runModal();
+  EXPECT_GE(shownHeight, neededHeight);
+  EXPECT_GT(neededHeight, 0);
 }
 
 TEST_F(TaskFormWindowTest, CancelEscapeAndKillAllEachEndTheTask) {

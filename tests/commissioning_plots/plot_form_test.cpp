@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
@@ -90,8 +91,16 @@ TEST_F(PlotFormTest, AReversedDirectionBlinksTheWarningAndBeepsEachTimeItComesUp
 
   auto* timer = child<QTimer>("WarningTimer");
   ASSERT_TRUE(timer->isActive());
+  QApplication::processEvents();
+  auto* invert = child<QPushButton>("cmdInvDir");
+  const QPoint placeWhileShown = invert->mapTo(form.get(), QPoint());
   timer->setInterval(5);
   EXPECT_TRUE(QTest::qWaitFor([&] { return !child<QLabel>("WarningTxt")->isVisibleTo(form.get()); }, 20000));
+  timer->stop();
+  QApplication::processEvents();  // the layout follows the hidden label
+  EXPECT_EQ(invert->mapTo(form.get(), QPoint()), placeWhileShown)
+      << "the button must not move under the mouse";
+  timer->start();
   EXPECT_TRUE(QTest::qWaitFor([&] { return child<QLabel>("WarningTxt")->isVisibleTo(form.get()); }, 20000));
   EXPECT_GE(beeps(), 6);
 

@@ -11,6 +11,7 @@
 #include "tuning/filter_setup.h"
 #include "tuning/gain_design.h"
 #include "tuning/interactive_tuning.h"
+#include "tuning/tuning_texts.h"
 
 namespace kelvane::testing {
 namespace {
@@ -140,6 +141,27 @@ TEST_F(InteractiveOnSimulator, NotchAtTheResonanceRemovesTheRinging) {
   EXPECT_GT(before, 2 * kSettled);
   EXPECT_GT(after, 2 * kSettled);  // the resonance is back
   dialogs.expectAllAnswered();
+}
+
+// Only one filter at a time: once a low-pass is in, a second Implement is refused and the gain it corrected
+// stays, so removing the filter gives the original gain back.
+TEST_F(InteractiveOnSimulator, ASecondFilterIsRefusedWhileOneIsInPlace) {
+  open(kFactoryDevice, 1);
+  const double kp = query("I130");
+  tuning::FilterSetup lowPass(link, tuning::FilterKind::LowPass);
+  lowPass.activate();
+  ASSERT_TRUE(lowPass.filterButtonsEnabled());
+  ASSERT_TRUE(lowPass.design(true));
+  const double filtered = query("I130");
+  EXPECT_LT(filtered, kp);
+  EXPECT_FALSE(lowPass.filterButtonsEnabled());
+  dialogs.answerMessage(link::answer::kOk, tuning::texts::kNotice, tuning::texts::kRemovePreviousFilter);
+  EXPECT_FALSE(lowPass.design(true));
+  dialogs.expectAllAnswered();
+  EXPECT_EQ(query("I130"), filtered);
+  lowPass.removeFilter();
+  EXPECT_NEAR(query("I130"), kp, 2);
+  EXPECT_TRUE(lowPass.filterButtonsEnabled());
 }
 
 }  // namespace

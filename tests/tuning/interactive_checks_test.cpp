@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "commissioning/gathered_data.h"
 #include "commissioning/gathered_data_upload.h"
 #include "fake_driver.h"
@@ -134,6 +136,48 @@ TEST_F(InteractiveChecks, GridWritesWholeNumbersAndGainSetsWriteEveryCoefficient
                                       "I160=3", "I136=0", "I137=0", "I138=-0.5", "I139=0", "I169=0"}));
   EXPECT_EQ(window.gridColour(), 0x8000u);
   EXPECT_EQ(window.frameCaption(), texts::kAutoTuneGains);
+}
+
+TEST_F(InteractiveChecks, FrameNamesTheAutoTunedGainsWhenTheControllerAlreadyHoldsThem) {
+  window.enableResultButtons({"9000", "3000", "100", "50", "20", "3", "0", "0", "0", "0"}, {});
+  window.activate();
+  EXPECT_EQ(window.frameCaption(), texts::kOriginalGains);
+  // "Implement New Gains" in the results window wrote the set.
+  for (const auto& [number, value] :
+       std::map<int, int32_t>{{130, 9000}, {131, 3000}, {132, 100}, {133, 50}, {135, 20}, {160, 3}})
+    driver.iVariables[number] = value;
+  window.activate();
+  EXPECT_EQ(window.frameCaption(), texts::kAutoTuneGains);
+  EXPECT_EQ(window.gridColour(), 0x8000u);
+}
+
+TEST_F(InteractiveChecks, GridFieldsKeepTheirSignAndRefuseWhatTheControllerCannotHold) {
+  struct Case {
+    int index;
+    const char* text;
+    const char* sent;  // nullptr: refused with "Bad Value", nothing sent, the field keeps its value
+  };
+  const Case cases[] = {
+      {6, "-50", "I129=-50"},       {0, "-3000", "I130=-3000"}, {6, "-32769", nullptr},
+      {4, "110142142211", nullptr}, {4, "2", nullptr},          {7, "32768", nullptr},
+      {3, "-1", nullptr},           {8, "255", "I160=255"},     {1, "8388608", nullptr},
+      {9, "abc", nullptr},
+  };
+  window.activate();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    driver.commands.clear();
+    const std::string before = window.grid()[static_cast<size_t>(c.index)];
+    if (c.sent == nullptr) dialogs.answerMessage(answer::kOk, texts::kBadValue, "Nothing was sent.");
+    EXPECT_EQ(window.commitGridField(c.index, c.text), c.sent != nullptr);
+    dialogs.expectAllAnswered();
+    if (c.sent) {
+      EXPECT_EQ(driver.commands, std::vector<std::string>{c.sent});
+    } else {
+      EXPECT_TRUE(driver.commands.empty());
+      EXPECT_EQ(window.grid()[static_cast<size_t>(c.index)], before);
+    }
+  }
 }
 
 }  // namespace

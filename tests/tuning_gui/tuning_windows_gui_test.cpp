@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 
 #include "../tuning/sim_driver_fixture.h"
 #include "app/plot/gathered_data_plots.h"
@@ -31,6 +32,19 @@ void saveShot(QWidget* window, const QString& name) {
   QDir().mkpath(folder);
   window->grab().save(QDir(folder).filePath(name + ".png"));
 }
+
+// Follows whether a window is blocked by a modal window.
+class BlockedWatch : public QObject {
+ public:
+  bool blocked = false;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::WindowBlocked) blocked = true;
+    if (event->type() == QEvent::WindowUnblocked) blocked = false;
+    return QObject::eventFilter(watched, event);
+  }
+};
 
 class TuningWindowsGui : public SimDriverTest {
  protected:
@@ -62,6 +76,16 @@ TEST_F(TuningWindowsGui, InteractiveStepPlotsWithStatisticsAndGridWritesOnCommit
   EXPECT_EQ(query("I130"), 2400);
   QTest::keyClicks(grid[0], "x");  // the field takes digits only
   EXPECT_EQ(grid[0]->text(), "2400");
+  // The offset field takes a sign; the one whole signed value goes.
+  grid[6]->setFocus();
+  grid[6]->selectAll();
+  QTest::keyClicks(grid[6], "-50");
+  QTest::keyClick(grid[6], Qt::Key_Return);
+  EXPECT_EQ(query("I129"), -50);
+  grid[6]->selectAll();
+  QTest::keyClicks(grid[6], "0");
+  QTest::keyClick(grid[6], Qt::Key_Return);
+  EXPECT_EQ(query("I129"), 0);
 
   window.findChild<QPushButton*>("StepButton")->click();
   QApplication::processEvents();
@@ -72,6 +96,42 @@ TEST_F(TuningWindowsGui, InteractiveStepPlotsWithStatisticsAndGridWritesOnCommit
   EXPECT_TRUE(statistics);
   saveShot(&window, "interactive_tuning");
   saveShot(&plots.window(), "interactive_step_plot");
+  dialogs.expectAllAnswered();
+}
+
+// The plot of a step made in the running tuning window takes clicks (its filter box, its Close) while the
+// tuning window stays open, as it does when the program opens both over the main window.
+TEST_F(TuningWindowsGui, PlotTakesInputBesideTheRunningTuningWindow) {
+  open(kFactoryDevice, 1);
+  QWidget mainWindow;
+  mainWindow.show();
+  app::GatheredDataPlots plots(link, &mainWindow);
+  app::InteractiveTuningWindow window(link, plots, &mainWindow);
+  // A window that a modal window blocks gets WindowBlocked (and takes no input from the user until
+  // WindowUnblocked); a test's synthetic click would reach it all the same, so the events are what is asked.
+  BlockedWatch blocked;
+  plots.window().installEventFilter(&blocked);
+  bool plotShown = false, filterTicked = false, plotClosed = false, tuningStillOpen = false;
+  bool plotBlocked = true;
+  QTimer::singleShot(0, &window, [&] {
+    window.findChild<QPushButton*>("StepButton")->click();
+    QApplication::processEvents();
+    plotShown = plots.window().isVisible();
+    plotBlocked = blocked.blocked;
+    auto* filter = plots.window().findChild<QCheckBox*>("FilterCButton");
+    QTest::mouseClick(filter, Qt::LeftButton, {}, QPoint(8, filter->height() / 2));  // on its box
+    filterTicked = filter->isChecked();
+    QTest::mouseClick(plots.window().findChild<QPushButton*>("CloseButton"), Qt::LeftButton);
+    plotClosed = !plots.window().isVisible();
+    tuningStillOpen = window.isVisible();
+    window.findChild<QPushButton*>("CancelButton")->click();
+  });
+  window.run();
+  EXPECT_TRUE(plotShown);
+  EXPECT_FALSE(plotBlocked) << "the running tuning window blocks the plot";
+  EXPECT_TRUE(filterTicked);
+  EXPECT_TRUE(plotClosed);
+  EXPECT_TRUE(tuningStillOpen);
   dialogs.expectAllAnswered();
 }
 
@@ -126,6 +186,7 @@ TEST_F(TuningWindowsGui, FilterWindowsCalculateImplementAndRemove) {
   EXPECT_EQ(lowPass.windowTitle(), "Low Pass Filter Setup for Motor #1");
   lowPass.findChild<QPushButton*>("ImplementButton1")->click();
   EXPECT_NE(query("I138"), 0);
+  EXPECT_FALSE(lowPass.findChild<QPushButton*>("ImplementButton1")->isEnabled());  // one filter at a time
   saveShot(&lowPass, "low_pass_filter");
   lowPass.findChild<QPushButton*>("RemoveLPButton")->click();
   EXPECT_EQ(query("I138"), 0);

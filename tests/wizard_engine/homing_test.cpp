@@ -73,6 +73,8 @@ TEST(Homing, AConditionTheListLacksSelectsTheFirstAndIsWritten) {
 
 TEST(Homing, TheTimerWritesTheCaptureVariablesOnlyWhenASelectionChanged) {
   HomingPage w;
+  w.engine.statusMonitor().tick(PageTimer::Timer2);  // nothing changed since the page read the controller
+  EXPECT_TRUE(w.driver.commands.empty());
   w.homing().selectFlagChannel(1);  // flag channel 2: I907, I908
   w.homing().selectCapture(1);      // C-channel low: 5, no flag involved
   w.engine.statusMonitor().tick(PageTimer::Timer2);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "wizard/page_settings.h"
 #include "wizard_fixture.h"
 
@@ -25,6 +27,28 @@ TEST(PageChoices, DacThreeForMotorTwoIsSentOnce) {
   w.engine.selectDac(2);
   EXPECT_EQ(w.driver.commands, std::vector<std::string>{"I202=$C00B"});
   EXPECT_EQ(w.engine.controls().dac.lblIx02, "  I202=$C00B");
+}
+
+TEST(PageChoices, AnOutputAnotherMotorDrivesIsNotRecommendedAndChoosingItWarns) {
+  WizardFixture w;
+  w.startAtPageOne();
+  w.setup[1].Commutated = kTrue;  // motor 1 commutated on the $C002/$C003 pair
+  w.setup[1].DacAddress = 0xC002;
+  w.link.SetCurrentMotor(2);
+  w.setup[2].MotorType = kDcBrush;
+  w.setup[2].Commutated = kFalse;
+  w.setup.PageOfMotor(2) = 3;
+  w.engine.buildCurrentPage();
+  EXPECT_EQ(w.engine.controls().dac.dacOption, 2);  // DAC 3 ($C00B), not DAC 2 ($C002)
+  EXPECT_EQ(w.setup[2].DacAddress, 0xC00B);
+  w.dialogs.expectAllAnswered();  // a free output asks nothing
+
+  for (int taken : {1, 0}) {  // DAC 2 ($C002) and DAC 1 ($C003)
+    SCOPED_TRACE(taken);
+    w.dialogs.answerMessage(link::answer::kOk, "Warning", "Motor #1 already drives the commutation outputs");
+    w.engine.selectDac(taken);
+    w.dialogs.expectAllAnswered();
+  }
 }
 
 TEST(PageChoices, HighTrueFaultWithEnableKillThisMotorAndLimitsGivesE0C000) {
@@ -68,11 +92,31 @@ TEST(PageChoices, EncoderTwoOnTheCommutationAndPositionPages) {
   EXPECT_EQ(commutation.driver.commands, (std::vector<std::string>{"I183=$C005", "I905"}));
   EXPECT_EQ(commutation.engine.controls().encoder.LblEnc, " I183=$C005");
   EXPECT_EQ(commutation.engine.controls().quadrature.lblcomdcd, "I905=7");
+  EXPECT_EQ(commutation.setup[1].CommAddress, 0xC005);  // kept for the listing and the consistency check
 
   OnPage position(1, 12);
   position.engine.selectEncoder(1);
   EXPECT_EQ(position.driver.commands, std::vector<std::string>{"I103=$721"});
   EXPECT_EQ(position.setup[1].PositionChannel, 2);
+}
+
+TEST(PageChoices, DecodeTestPageShowsTheDecodeATestLeft) {
+  OnPage w(1, 15);
+  w.setup[1].PositionChannel = 1;
+  w.driver.iVariables[900] = 3;  // the plot window inverted 7 to 3
+  w.engine.decodeChangedByTest();
+  EXPECT_EQ(w.engine.controls().quadrature.lbli900, "I900 = 3");
+  EXPECT_EQ(std::count_if(w.driver.commands.begin(), w.driver.commands.end(),
+                          [](const std::string& c) { return c.find('=') != std::string::npos; }),
+            0);
+}
+
+TEST(PageChoices, EncoderPagesNameTheirOwnMotor) {
+  for (int page : {5, 12, 13, 17, 18}) {
+    SCOPED_TRACE(page);
+    OnPage third(3, page, kDcBrushless);
+    EXPECT_EQ(third.engine.controls().encoder.Label8, " Motor #3");
+  }
 }
 
 TEST(PageChoices, PageSevenShowsTheMultiplicationOfTheDecodeReadOnPageFive) {
@@ -162,6 +206,24 @@ TEST(PageChoices, DacOffsetEntryIsLimitedAndWrittenThroughTheDriver) {
   EXPECT_EQ(w.engine.controls().dacOffset.LblDac, "I129=-10923");
   EXPECT_EQ(w.engine.controls().dacOffset.LblDacVol, "-3.3334Volts");
   EXPECT_EQ(w.driver.iVariables[129], -10923);
+}
+
+TEST(PageChoices, OffsetPageShowsWhatACalibrationLeftAndItsSignWritesOnlyAChange) {
+  OnPage w(1, 14);
+  const auto writes = [&w] { return w.driver.callsTo("VexaSetIVariable"); };
+  w.engine.toggleDacOffsetSign();  // "-" on zero is still zero
+  EXPECT_TRUE(writes().empty());
+
+  w.driver.iVariables[129] = -174;  // what a calibration left in the controller
+  w.engine.offsetChangedByTest("0.1");
+  const auto& c = w.engine.controls().dacOffset;
+  EXPECT_EQ(c.LblDac, "i129=-174");
+  EXPECT_EQ(c.TxtDac, "174");
+  EXPECT_EQ(c.ComDDir, "-");
+  EXPECT_EQ(c.StepSzTxT, "0.1");  // the step the user chose stays
+  EXPECT_TRUE(writes().empty());
+  w.engine.toggleDacOffsetSign();
+  EXPECT_EQ(writes(), std::vector<std::string>{"VexaSetIVariable 0 129 174"});
 }
 
 TEST(PageChoices, InterpolatorBoardQuestionNoFallsBackToTheEncoder) {

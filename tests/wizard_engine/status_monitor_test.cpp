@@ -96,19 +96,20 @@ TEST(StatusMonitor, ASilentControllerReadsLowAndNotTriggered) {
   EXPECT_EQ(w.labels().AmpFltChk.text, "Amplifier Fault Not Triggered");
 }
 
-TEST(StatusMonitor, AChangedFlagChannelIsWrittenAtTheNextTickEvenWithTheFrameHidden) {
+TEST(StatusMonitor, TheHomingPagesFlagChannelNeverRewritesTheMotorsFlagInputs) {
   MonitorOnPage w(21);
-  ASSERT_EQ(w.engine.frame().panels.count(Panel::TestForFlag), 0U);
-  w.engine.homing().selectFlagChannel(2);  // the homing page's copy: nothing sent on the click
-  EXPECT_TRUE(w.driver.commands.empty());
-  w.monitor().tick(PageTimer::Timer1);
-  ASSERT_EQ(w.driver.commands.size(), 1U);
-  EXPECT_EQ(w.driver.commands[0].rfind("I125=", 0), 0U);
-  EXPECT_EQ(w.setup[1].FlagWord & 0xFFFF, 0xC008);  // flag channel 3
-  EXPECT_TRUE(w.labels().PosLim.text.empty());
-  w.driver.clearRecords();
-  w.monitor().tick(PageTimer::Timer1);
-  EXPECT_TRUE(w.driver.commands.empty());
+  const int32_t flagWord = w.setup[1].FlagWord;
+  w.engine.homing().selectFlagChannel(2);  // "Flag Input Ch3": which capture variables the page sets
+  w.monitor().tick(PageTimer::Timer2);
+  w.engine.homing().editSpeed("20");
+  w.engine.homing().homeButton();
+  for (int i = 0; i < 3; ++i) w.monitor().tick(PageTimer::Timer1);
+  for (const std::string& command : w.driver.commands)
+    EXPECT_EQ(command.find("I125"), std::string::npos) << command;
+  EXPECT_NE(std::find(w.driver.commands.begin(), w.driver.commands.end(), "   I912=1"),
+            w.driver.commands.end());
+  EXPECT_EQ(w.setup[1].FlagWord, flagWord);
+  EXPECT_EQ(w.engine.flagChannel(), 1);
 }
 
 TEST(StatusMonitor, HomingPageShowsTheHomeFlagAndCompletion) {
@@ -192,10 +193,14 @@ TEST(StatusMonitor, NothingIsReadInSimulationMode) {
   EXPECT_TRUE(w.driver.calls.empty());
 }
 
-TEST(StatusMonitor, StopPictureKillsAll) {
+TEST(StatusMonitor, StopPictureKillsAllAndSaysSo) {
   MonitorOnPage w(4);
   w.engine.stopPicture();
   EXPECT_EQ(w.driver.commands, Commands{std::string(1, '\x0B')});
+  EXPECT_NE(w.host.status.find("Kill all sent"), std::string::npos) << w.host.status;
+  w.link.SetDeviceNumber(link::kNoDevice);
+  w.engine.stopPicture();
+  EXPECT_NE(w.host.status.find("nothing was sent"), std::string::npos) << w.host.status;
 }
 
 TEST(PositionFrame, ShowFEButtonSwitchesWhatTheFrameShows) {

@@ -38,6 +38,8 @@ struct RecordingHost : WizardHost {
   void refreshIVariableList() override { ++listRefreshes; }
   void limitMotorTabs(int motors) override { motorTabs = motors; }
   void continueInSimulation() override { ++simulationChosen; }
+  std::string status;  // the last status report
+  void showStatus(const std::string& text) override { status = text; }
 };
 
 class WizardFixture {

@@ -103,17 +103,26 @@ TEST(WizardWalk, BackFromPageFourteenOfADcBrushMotorGoesToEleven) {
   EXPECT_EQ(w.engine.currentPage(), 11);
 }
 
-TEST(WizardWalk, ReselectingAMotorTabRestartsItAtPageTwo) {
-  WizardFixture w;
-  w.startAtPageOne();
-  w.setup.PageOfMotor(1) = 15;
-  w.setup.PageOfMotor(2) = 0;  // never opened
-  w.engine.selectMotorTab(1);
-  EXPECT_EQ(w.engine.currentMotor(), 2);
-  EXPECT_EQ(w.engine.currentPage(), 1);
-  w.engine.selectMotorTab(0);
-  EXPECT_EQ(w.engine.currentPage(), 2);
-  EXPECT_EQ(w.engine.frame().title, "Motor Type Selection");
+TEST(WizardWalk, ReturningToAMotorTabResumesWhereItWasLeft) {
+  struct Case {
+    int16_t leftOn;
+    const char* title;
+  };
+  for (const Case& c :
+       {Case{15, "Position Encoder Direction Decode Test"}, Case{22, "Motor Setup Complete!"}}) {
+    SCOPED_TRACE(c.leftOn);
+    WizardFixture w;
+    w.startAtPageOne();
+    w.setup.PageOfMotor(1) = c.leftOn;
+    w.engine.selectMotorTab(1);  // motor 2 not begun: past the global page 1, at its motor type
+    EXPECT_EQ(w.engine.currentMotor(), 2);
+    EXPECT_EQ(w.engine.currentPage(), 2);
+    w.engine.selectMotorTab(0);
+    EXPECT_EQ(w.engine.currentPage(), c.leftOn);
+    EXPECT_EQ(w.engine.frame().title, c.title);
+    w.engine.resumeTutor();
+    EXPECT_EQ(w.engine.currentPage(), c.leftOn);
+  }
 }
 
 TEST(WizardWalk, ResumeReturnsToTheStoredPage) {

@@ -49,5 +49,30 @@ TEST_F(WizardProgramWalk, DcBrushMotorFromSystemDescriptionToSetupComplete) {
   EXPECT_EQ(quits, 0);
 }
 
+// Tuning done from the tuning page's own button: Continue then goes on without asking to skip it.
+TEST_F(WizardProgramWalk, TuningDoneOnItsPageIsNotOfferedForSkipping) {
+  ModalAnswerer answerer({{"Select VEXA Device", "", press("OK")},
+                          {"Warning", "Your PLC 30, 31", press("Yes")},
+                          {"System Description", "", press("Yes")}});
+  ASSERT_TRUE(window->load(""));
+  window->show();
+  QTest::mouseClick(window->pageFrame()->startButton(), Qt::LeftButton);
+  auto* next = window->pageFrame()->nextButton();
+  for (int guard = 0; guard < 30 && window->wizard().currentPage() != 20; ++guard) {
+    if (window->wizard().currentPage() == 3) window->findChild<QRadioButton*>("DACRButton_1")->click();
+    QTest::mouseClick(next, Qt::LeftButton);
+  }
+  ASSERT_EQ(window->wizard().currentPage(), 20);
+  answerer.expect("Interactive Position Loop Tuning for Motor #1", "", [](QWidget* tuning) {
+    tuning->findChild<QPushButton*>("StepButton")->click();
+    tuning->findChild<QPushButton*>("CancelButton")->click();
+  });
+  QTest::mouseClick(window->findChild<QPushButton*>("InteractiveTuningButton"), Qt::LeftButton);
+  EXPECT_TRUE(answerer.allUsed());
+  QTest::mouseClick(next, Qt::LeftButton);
+  EXPECT_EQ(window->wizard().currentPage(), 21);
+  EXPECT_EQ(quits, 0);
+}
+
 }  // namespace
 }  // namespace kelvane::app

@@ -46,13 +46,13 @@ std::vector<std::string> iVariableListLines(const wizard::MotorSetup& setup, int
   const auto line = [&](int suffix, const std::string& value) {
     lines.push_back(link::IVariableName(motor, suffix) + " = " + value);
   };
-  // Values the wizard does not keep in the record are listed without one.
+  // Values the wizard does not keep in the record (Ix76) are listed without one.
   line(2, addressText(record.DacAddress));
-  line(10, {});
+  line(10, addressText(record.PowerOnPositionAddress));
   line(25, addressText(record.FlagWord));
-  line(57, {});
-  line(58, {});
-  line(69, {});
+  line(57, storedValueText(record.I2TLimit));
+  line(58, storedValueText(record.I2TTime));
+  line(69, storedValueText(record.OutputLimit));
   line(70, storedValueText(record.CommCycles));
   line(71, storedValueText(record.CommCycleSize));
   line(72, storedValueText(record.CommPhaseAngle));

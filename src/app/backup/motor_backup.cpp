@@ -1,12 +1,16 @@
 #include "app/backup/motor_backup.h"
 
+#include <optional>
+#include <string>
+
 namespace kelvane::app {
 
 BackupResult MotorBackup::saveWithDialog(const std::vector<int>& motors, const char* title,
                                          const char* defaultName) {
   link::Dialogs& dialogs = m_link.dialogs();
-  const auto path = dialogs.askSaveFileName(title, kBackupFilter, defaultName);
-  if (!path) return {};
+  const auto chosen = dialogs.askSaveFileName(title, kBackupFilter, defaultName);
+  if (!chosen) return {};
+  const std::optional<std::string> path = backupFileName(*chosen);
   if (!m_link.isOpen()) {
     BackupResult result;
     result.problem = link::backupNotWritten(*path, "no controller is connected (simulation mode).");
@@ -16,8 +20,22 @@ BackupResult MotorBackup::saveWithDialog(const std::vector<int>& motors, const c
   dialogs.setCursor(link::MouseCursor::Busy);
   BackupResult result = write(motors, *path);
   dialogs.setCursor(link::MouseCursor::Default);
-  if (!result.written) dialogs.ShowMessage(result.problem, "Failure", link::style::kStop);
+  if (!result.written) {
+    dialogs.ShowMessage(result.problem, "Failure", link::style::kStop);
+    return result;
+  }
+  std::string which;
+  for (int motor : motors) which += (which.empty() ? "#" : ", #") + std::to_string(motor);
+  dialogs.ShowMessage("The I-variables of motor " + which + " were saved to " + *path + ".", "Notice",
+                      link::style::kInformation);
   return result;
+}
+
+std::string backupFileName(const std::string& chosen) {
+  const auto nameStart = chosen.find_last_of('/');
+  const bool hasExtension =
+      chosen.find('.', nameStart == std::string::npos ? 0 : nameStart + 1) != std::string::npos;
+  return hasExtension ? chosen : chosen + ".dat";
 }
 
 BackupResult MotorBackup::saveMotorSettings() {

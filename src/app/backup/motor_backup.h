@@ -49,4 +49,7 @@ class MotorBackup {
   MotorChoice m_chooseMotors;
 };
 
+// The file a backup goes to: the name chosen, with ".dat" added when it has no extension.
+std::string backupFileName(const std::string& chosen);
+
 }  // namespace kelvane::app

@@ -161,7 +161,11 @@ int CommissioningActions::continueResolverPhasing() {
   wizard::MotorSetupRecord& r = record();
   commissioning::ResolverPhasing resolver(m_link);
   const int32_t word = resolver.apply(motor(), r.MotorType, entries, r.StoredDecode);
-  if (r.MotorType != wizard::kAcInduction) r.PowerOnPhaseAddress = static_cast<float>(word);
+  if (resolver.noResolver()) return -1;  // the page stays: nothing was written
+  if (r.MotorType != wizard::kAcInduction) {
+    r.PowerOnPhaseAddress = static_cast<float>(word);
+    r.PowerOnPositionAddress = static_cast<float>(word);
+  }
   return 1;
 }
 
@@ -175,11 +179,13 @@ void CommissioningActions::phaseThisMotor() {
 void CommissioningActions::calibrateDac() {
   commissioning::OffsetCalibration calibration(m_link, m_session, m_window);
   calibration.calibrate(motor(), textOf(m_panels->StepSzTxT), textOf(m_panels->txtDACvolt));
+  if (onOffsetChanged) onOffsetChanged(textOf(m_panels->StepSzTxT));
 }
 
 void CommissioningActions::toggleBiasTest() {
   m_biasTest.toggle(motor());
   if (m_biasButton) m_biasButton->setText(QString::fromLatin1(m_biasTest.caption()));
+  if (onOffsetChanged) onOffsetChanged(textOf(m_panels->StepSzTxT));
 }
 
 void CommissioningActions::phaseShiftCorrection() {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "app/commissioning/task_form_window.h"
 #include "commissioning/commutation_work.h"
@@ -47,6 +48,9 @@ class CommissioningActions : public QObject {
 
   // The I-variable list window shows the stored values again (set by the main window when it has one).
   std::function<void()> refreshIVariableList;
+  // The offset calibration or the bias test ran: the offset page reads the controller again; the argument is
+  // the calibration step size the page shows.
+  std::function<void(const std::string& stepSize)> onOffsetChanged;
 
   commissioning::TaskSession& session() { return m_session; }
   commissioning::CommutationWork& work() { return m_work; }

@@ -67,6 +67,7 @@ void CommissioningWindows::showOpenLoopTest() {
   };
   OpenLoopForm form(m_link, plots(), motorUnderTest, m_window.data());
   form.exec();
+  if (onDecodeChanged) onDecodeChanged();
 }
 
 void CommissioningWindows::invertCommutationDecode() {
@@ -76,6 +77,7 @@ void CommissioningWindows::invertCommutationDecode() {
   if (!inverted) return;
   if (m_commDecodeLabel) m_commDecodeLabel->setText(QString::fromStdString(inverted->label));
   r.StoredDecode = inverted->decode;
+  if (onDecodeChanged) onDecodeChanged();
 }
 
 void CommissioningWindows::showCurrentProtection() {
@@ -92,6 +94,13 @@ void CommissioningWindows::showCurrentProtection() {
   CurrentProtectionForm form(m_link, motor, m_protectionAnswers.at(size_t(motor)), magnetizing, i10,
                              m_window.data());
   form.exec();
+  // The record keeps what was written, for the I-variable list.
+  if (const auto& s = form.written()) {
+    wizard::MotorSetupRecord& record = m_setup[motor];
+    record.OutputLimit = static_cast<float>(s->ix69);
+    record.I2TLimit = static_cast<float>(s->ix57);
+    record.I2TTime = static_cast<float>(s->ix58);
+  }
 }
 
 void CommissioningWindows::showAbsoluteEncoder() {

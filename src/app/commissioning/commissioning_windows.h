@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "tuning/current_protection.h"
@@ -50,6 +51,10 @@ class CommissioningWindows : public QObject {
   void showSlipTuning();
   // The plot window's blinking warning stops (page change).
   void stopPlotWarning();
+
+  // An encoder decode may have changed (the invert button, the open loop test's plot): the page reads it
+  // again.
+  std::function<void()> onDecodeChanged;
 
  private:
   link::ControllerLink& m_link;

@@ -150,10 +150,6 @@ void InductionEstimateForm::closeWindow() {
   if (m_estimate.close(m_slipGain->text().toStdString())) QDialog::reject();
 }
 
-void InductionEstimateForm::reject() {
-  closeWindow();
-}
-
 ExamplePlotsForm::ExamplePlotsForm(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Example Plots"));

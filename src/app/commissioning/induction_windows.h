@@ -23,10 +23,8 @@ class InductionEstimateForm : public QDialog {
  public:
   InductionEstimateForm(link::ControllerLink& link, int motor, int poles, QWidget* parent = nullptr);
 
- protected:
-  void reject() override;  // the title bar and Escape close as Close does
-
  private:
+  // Only "Close" writes the slip gain; Escape and the title bar dismiss the window and change nothing.
   void calculate();
   void closeWindow();
 

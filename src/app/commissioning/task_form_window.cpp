@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/dialogs/kill_all_filter.h"
 #include "app/dialogs/window_placement.h"
@@ -85,7 +86,14 @@ void TaskFormWindow::tick() {
 
 void TaskFormWindow::render() {
   const commissioning::TaskFormState& state = m_form.state();
-  m_message->setText(QString::fromStdString(state.message));
+  const QString message = QString::fromStdString(state.message);
+  if (m_message->text() != message) {
+    m_message->setText(message);
+    // A wrapped message needs the height of all its lines: the window grows to show it whole.
+    m_message->setMinimumHeight(
+        m_message->heightForWidth(std::max(m_message->width(), m_message->minimumWidth())));
+    if (isVisible()) adjustSize();
+  }
   m_percent->setVisible(state.percentVisible);
   m_percent->setValue(state.percent);
   if (state.closed && isVisible()) done(QDialog::Accepted);

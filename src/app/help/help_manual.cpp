@@ -42,6 +42,24 @@ HelpManual::HelpManual() {
   }
 }
 
+int windowHelpTopic(const QString& windowName) {
+  static const std::vector<std::pair<QString, int>> topics = {
+      {QStringLiteral("ISVTuneForm"), kInteractiveTuningHelpTopic},
+      {QStringLiteral("ASVTuneForm"), kAutoTuningHelpTopic},
+      {QStringLiteral("ASVaTuneForm"), kAutoTuningHelpTopic},
+      {QStringLiteral("ASVLoopResultForm"), kTuningResultsHelpTopic},
+      {QStringLiteral("LPFilterForm"), kLowPassHelpTopic},
+      {QStringLiteral("NotchFilterForm"), kNotchHelpTopic},
+      {QStringLiteral("CURRENTPROTECTION"), kCurrentProtectionHelpTopic},
+      {QStringLiteral("OpenLoopForm"), kOpenLoopHelpTopic},
+      {QStringLiteral("PlotForm"), kPlotHelpTopic},
+      {QStringLiteral("IVarForm"), kIVariablesHelpTopic},
+  };
+  for (const auto& [name, topic] : topics)
+    if (name == windowName) return topic;
+  return 0;
+}
+
 QUrl HelpManual::contents() {
   return QUrl(QStringLiteral("qrc:/help/index.html"));
 }

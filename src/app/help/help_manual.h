@@ -14,6 +14,18 @@ inline constexpr int kTerminalHelpTopic = 60;
 inline constexpr int kBackupHelpTopic = 61;
 inline constexpr int kIVariablesHelpTopic = 62;
 inline constexpr int kSimulatorHelpTopic = 63;
+inline constexpr int kInteractiveTuningHelpTopic = 64;
+inline constexpr int kAutoTuningHelpTopic = 65;
+inline constexpr int kTuningResultsHelpTopic = 66;
+inline constexpr int kLowPassHelpTopic = 67;
+inline constexpr int kNotchHelpTopic = 68;
+inline constexpr int kCurrentProtectionHelpTopic = 69;
+inline constexpr int kOpenLoopHelpTopic = 70;
+inline constexpr int kPlotHelpTopic = 71;
+inline constexpr int kCliHelpTopic = 72;
+
+// The topic of a window by its object name (F1 in that window); 0 when it has none of its own.
+int windowHelpTopic(const QString& windowName);
 
 struct HelpTopic {
   QUrl url;

@@ -8,6 +8,7 @@
 #include <QSplitter>
 #include <QTextBrowser>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/dialogs/window_placement.h"
 
@@ -50,7 +51,10 @@ HelpWindow::HelpWindow(QWidget* parent) : QDialog(parent) {
     if (row >= 0) m_browser->setSource(m_results->item(row)->data(Qt::UserRole).toUrl());
   });
   search(QString());
-  resize(860, 560);
+  // The topic list as wide as its longest title.
+  const int listWidth = std::max(220, m_results->sizeHintForColumn(0) + 2 * m_results->frameWidth() + 24);
+  splitter->setSizes({listWidth, 600});
+  resize(listWidth + 640, 560);
 }
 
 void HelpWindow::search(const QString& query) {
@@ -63,7 +67,12 @@ void HelpWindow::search(const QString& query) {
   }
 }
 
-void HelpWindow::present() {
+void HelpWindow::present(bool overModalWindow) {
+  const Qt::WindowModality modality = overModalWindow ? Qt::ApplicationModal : Qt::NonModal;
+  if (windowModality() != modality) {
+    hide();  // modality changes only while hidden
+    setWindowModality(modality);
+  }
   if (!isVisible()) centerOnScreen(*this, Fit::KeepSize);
   show();
   raise();
@@ -75,9 +84,10 @@ void HelpWindow::showContents() {
   present();
 }
 
-void HelpWindow::showTopic(int number) {
+void HelpWindow::showTopic(int number, bool overModalWindow) {
+  m_search->clear();  // the whole list again, with the topic shown in it
   m_browser->setSource(m_manual.topic(number));
-  present();
+  present(overModalWindow);
 }
 
 }  // namespace kelvane::app

@@ -18,7 +18,9 @@ class HelpWindow : public QDialog {
   explicit HelpWindow(QWidget* parent = nullptr);
 
   void showContents();
-  void showTopic(int number);
+  // Opens at a topic with the search cleared. overModalWindow: asked from inside a modal window, the manual
+  // comes up over it and takes input until it is closed.
+  void showTopic(int number, bool overModalWindow = false);
   // Fills the result list with the topics holding every word of query.
   void search(const QString& query);
 
@@ -27,7 +29,7 @@ class HelpWindow : public QDialog {
   QListWidget* results() const { return m_results; }
 
  private:
-  void present();
+  void present(bool overModalWindow = false);
 
   HelpManual m_manual;
   QLineEdit* m_search = nullptr;

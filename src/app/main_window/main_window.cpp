@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QVBoxLayout>
 
@@ -32,6 +33,10 @@
 
 namespace kelvane::app {
 
+namespace {
+constexpr int kStatusShownMs = 15000;  // [ms] a status report stays this long
+}  // namespace
+
 // The wizard engine's view of the window.
 class MainWindow::Host : public wizard::WizardHost {
  public:
@@ -44,6 +49,9 @@ class MainWindow::Host : public wizard::WizardHost {
   void showCurrentProtection() override { m_window.m_commissioningWindows->showCurrentProtection(); }
   void stopPlotWarning() override { m_window.m_commissioningWindows->stopPlotWarning(); }
   void continueInSimulation() override { m_window.m_connection.continueInSimulation(); }
+  void showStatus(const std::string& text) override {
+    m_window.statusBar()->showMessage(QString::fromStdString(text), kStatusShownMs);
+  }
   int continueSixStep(int16_t& page) override { return m_window.m_commissioning->continueSixStep(page); }
   int continueCommutationSize(int16_t& page) override {
     return m_window.m_commissioning->continueCommutationSize(page);
@@ -86,12 +94,16 @@ MainWindow::MainWindow(link::ControllerLink& link, link::Connection& connection,
   m_page->panelHost()->layout()->addWidget(m_panels);
   m_binder = new WizardPageBinder(m_panels, *m_engine, this);
   m_commissioningWindows = new CommissioningWindows(link, setup, m_panels, this);
+  m_commissioningWindows->onDecodeChanged = [this] { m_engine->decodeChangedByTest(); };
   // The plot window's 180 degree correction turns the current motor's phase register, then closes the plot.
   m_commissioningWindows->plots().window().setPhaseShiftAction([this] {
     m_commissioning->phaseShiftCorrection();
     m_commissioningWindows->plots().window().close();
   });
   m_commissioning = new CommissioningActions(link, setup, m_panels, m_page->titleLabel(), this);
+  m_commissioning->onOffsetChanged = [this](const std::string& stepSize) {
+    m_engine->offsetChangedByTest(stepSize);
+  };
   m_wizardArea = new QWidget(this);
   m_wizardArea->setObjectName("WizardArea");
   auto* wizardLayout = new QHBoxLayout(m_wizardArea);
@@ -112,7 +124,9 @@ MainWindow::MainWindow(link::ControllerLink& link, link::Connection& connection,
 
   buildMenus();
   bindPageButtons();
-  (new TuningWindows(link, this))->attach();  // the tuning menu entries and the tuning page's buttons
+  auto* tuning = new TuningWindows(link, this);
+  tuning->onTuned = [this] { m_engine->clearTuningPending(); };  // no "skip tuning?" once it was done
+  tuning->attach();  // the tuning menu entries and the tuning page's buttons
   // Nothing on the page until the loading has shown the welcome text.
   m_page->show(wizard::PageFrame{});
   connect(m_tabs, &QTabBar::currentChanged, this, &MainWindow::tabChanged);
@@ -202,6 +216,11 @@ void MainWindow::bindPageButtons() {
 void MainWindow::showQuickHelp() {
   if (m_help == nullptr) m_help = new HelpWindow(this);
   m_help->showTopic(m_tabs->currentIndex() == kTerminalTab ? kTerminalHelpTopic : m_engine->helpTopic());
+}
+
+void MainWindow::showWindowHelp(int topic, bool overModalWindow) {
+  if (m_help == nullptr) m_help = new HelpWindow(this);
+  m_help->showTopic(topic, overModalWindow);
 }
 
 void MainWindow::showManual() {

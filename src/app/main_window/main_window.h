@@ -88,6 +88,8 @@ class MainWindow : public QMainWindow {
   void showAbout();
   // The manual's viewer at the topic of what is shown (the wizard's page, or the Terminal).
   void showQuickHelp();
+  // F1 in a window of the program: the manual at that window's topic.
+  void showWindowHelp(int topic, bool overModalWindow);
   void showManual();
 
   link::ControllerLink& m_link;

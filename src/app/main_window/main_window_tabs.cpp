@@ -9,6 +9,7 @@
 #include <QStackedWidget>
 #include <QTabBar>
 
+#include "app/help/help_manual.h"
 #include "app/main_window/key_policy.h"
 #include "app/main_window/main_window.h"
 #include "app/main_window/page_frame.h"
@@ -68,6 +69,16 @@ void MainWindow::limitMotorTabs(int motors) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
+    // F1 opens the manual at the topic of the window it was pressed in.
+    if (auto* widget = qobject_cast<QWidget*>(watched); widget != nullptr) {
+      const int topic = windowHelpTopic(widget->window()->objectName());
+      if (topic != 0) {
+        showWindowHelp(topic, QApplication::activeModalWidget() != nullptr);
+        return true;
+      }
+    }
+  }
   const bool keyEvent = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
   if (!keyEvent && event->type() != QEvent::ContextMenu) return QMainWindow::eventFilter(watched, event);
   auto* widget = qobject_cast<QWidget*>(watched);

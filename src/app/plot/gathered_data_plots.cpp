@@ -28,12 +28,17 @@ bool GatheredDataPlots::uploadOrReport() {
 }
 
 PlotForm& GatheredDataPlots::window() {
-  if (!m_window) m_window = std::make_unique<PlotForm>(m_link.dialogs(), m_parent);
+  // A window of its own, not a child of the window that ran the test: a tuning window blocks its own parents
+  // while it runs, and the plot must stay usable beside it.
+  if (!m_window) m_window = std::make_unique<PlotForm>(m_link.dialogs(), nullptr);
   return *m_window;
 }
 
 bool GatheredDataPlots::plot(int32_t kind, const commissioning::MotorUnderTest& motor) {
-  return PlotGatheredData(window(), m_builder, m_data, kind, motor);
+  PlotForm& form = window();
+  if (!form.isVisible() && m_parent)
+    form.move(m_parent->window()->frameGeometry().topLeft() + QPoint(40, 40));
+  return PlotGatheredData(form, m_builder, m_data, kind, motor);
 }
 
 }  // namespace kelvane::app

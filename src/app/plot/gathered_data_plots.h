@@ -20,7 +20,8 @@ namespace kelvane::app {
 
 class GatheredDataPlots : public commissioning::GatherPlotter {
  public:
-  // Upload and calculations through the link's own driver. parent: the window the plot window belongs to.
+  // Upload and calculations through the link's own driver. parent: the window the plot first opens over (the
+  // plot is a top-level window of its own, so no modal window over parent blocks it).
   explicit GatheredDataPlots(link::ControllerLink& link, QWidget* parent = nullptr);
   ~GatheredDataPlots() override;
 

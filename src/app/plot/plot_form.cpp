@@ -215,6 +215,10 @@ void PlotForm::showModel(const commissioning::PlotModel& model) {
 
 void PlotForm::startWarning() {
   beepFor(m_blinker.start());
+  // While it blinks the label keeps its place, so the buttons below it stay where the user aims.
+  QSizePolicy policy = m_warning->sizePolicy();
+  policy.setRetainSizeWhenHidden(true);
+  m_warning->setSizePolicy(policy);
   m_warning->setVisible(true);
   m_warningTimer->start();
 }
@@ -222,6 +226,9 @@ void PlotForm::startWarning() {
 void PlotForm::stopWarning() {
   m_warningTimer->stop();
   m_blinker.stop();
+  QSizePolicy policy = m_warning->sizePolicy();
+  policy.setRetainSizeWhenHidden(false);
+  m_warning->setSizePolicy(policy);
   m_warning->setVisible(false);
 }
 

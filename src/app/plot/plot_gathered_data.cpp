@@ -11,6 +11,7 @@ bool PlotGatheredData(PlotForm& form, commissioning::PlotBuilder& builder,
   form.showModel(*model);
   form.show();
   form.raise();
+  form.activateWindow();
   return true;
 }
 

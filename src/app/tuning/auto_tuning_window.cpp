@@ -88,7 +88,8 @@ AdvancedTuningWindow::AdvancedTuningWindow(tuning::AutoTuneFields& fields, QWidg
 AutoTuningWindow::AutoTuningWindow(link::ControllerLink& link, GatheredDataPlots& plots, QWidget* parent)
     : QDialog(parent), m_link(link), m_reader(link), m_core(link, m_reader, plots.data()) {
   setObjectName("ASVTuneForm");
-  setModal(true);
+  // Modal to the windows it was opened from, not to the whole program: the plot window beside it takes input.
+  setWindowModality(Qt::WindowModal);
   setWindowTitle(qs(m_core.title()));
   auto* layout = new QGridLayout(this);
 
@@ -199,6 +200,7 @@ AutoTuningWindow::AutoTuningWindow(link::ControllerLink& link, GatheredDataPlots
   });
 
   m_core.showResults = [this](const tuning::RecommendedGains& gains) {
+    m_tuned = true;
     if (showResults) showResults(gains);
   };
   m_core.focusBandwidth = [this] {

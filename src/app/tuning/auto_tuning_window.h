@@ -39,6 +39,8 @@ class AutoTuningWindow : public QDialog {
   // Shows the results window (set by the owner; it opens the interactive window from there).
   std::function<void(const tuning::RecommendedGains&)> showResults;
   int run();
+  // An automatic tuning ran to its results while the window was open.
+  bool tuned() const { return m_tuned; }
 
  private:
   void readFields();
@@ -48,6 +50,7 @@ class AutoTuningWindow : public QDialog {
 
   link::ControllerLink& m_link;
   commissioning::DriverGatherReader m_reader;
+  bool m_tuned = false;
   tuning::AutoTuning m_core;
   std::array<QRadioButton*, 2> m_loopType{};
   QLineEdit* m_bandwidth = nullptr;

@@ -75,7 +75,8 @@ void CurrentProtectionForm::ok() {
   const tuning::CurrentProtectionEntries entries{
       m_fields[0]->text().toStdString(), m_fields[1]->text().toStdString(), m_fields[2]->text().toStdString(),
       m_fields[3]->text().toStdString()};
-  if (m_protection.accept(m_motor, entries, m_answers)) accept();
+  m_written = m_protection.accept(m_motor, entries, m_answers);
+  if (m_written) accept();
 }
 
 }  // namespace kelvane::app

@@ -24,8 +24,11 @@ class CurrentProtectionForm : public QDialog {
 
   // OK: accepted settings close the window.
   void ok();
+  // The settings OK wrote; empty when the window was cancelled or refused every entry.
+  const std::optional<tuning::CurrentProtectionSettings>& written() const { return m_written; }
 
  private:
+  std::optional<tuning::CurrentProtectionSettings> m_written;
   link::ControllerLink& m_link;
   int m_motor;
   tuning::CurrentProtectionAnswers& m_answers;

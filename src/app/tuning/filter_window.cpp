@@ -37,7 +37,8 @@ FilterWindow::FilterWindow(link::ControllerLink& link, tuning::FilterKind kind, 
     : QDialog(parent), m_link(link), m_core(link, kind) {
   const bool lowPass = kind == tuning::FilterKind::LowPass;
   setObjectName(lowPass ? "LPFilterForm" : "NotchFilterForm");
-  setModal(true);
+  // Modal to the windows it was opened from, not to the whole program: the plot window beside it takes input.
+  setWindowModality(Qt::WindowModal);
   auto* layout = new QVBoxLayout(this);
 
   auto* design = new QGroupBox(lowPass ? "Low pass filter" : "Notch filter", this);

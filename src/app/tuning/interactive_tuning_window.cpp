@@ -47,7 +47,8 @@ InteractiveTuningWindow::InteractiveTuningWindow(link::ControllerLink& link, Gat
                                                  QWidget* parent)
     : QDialog(parent), m_link(link), m_reader(link), m_core(link, m_reader, plots.data()) {
   setObjectName("ISVTuneForm");
-  setModal(true);
+  // Modal to the windows it was opened from, not to the whole program: the plot window beside it takes input.
+  setWindowModality(Qt::WindowModal);
   m_core.plot = [&plots](int32_t kind) { plots.plot(kind); };
   auto* outer = new QVBoxLayout(this);
   auto* layout = new QHBoxLayout;
@@ -66,14 +67,20 @@ InteractiveTuningWindow::InteractiveTuningWindow(link::ControllerLink& link, Gat
     m_grid[index]->setProperty("tag", tuning::kGridSuffixes[index]);
     m_grid[index]->setFont(fixed);
     m_grid[index]->setMinimumWidth(100);
-    m_grid[index]->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), m_grid[index]));
+    // Digits only, and a leading minus in the fields the controller takes signed (the range says why a value
+    // is refused when it is committed).
+    const QString pattern = tuning::kGridRanges[index].signedValue() ? "-?[0-9]*" : "[0-9]*";
+    m_grid[index]->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), m_grid[index]));
     grid->addWidget(m_labels[index], i, 0);
     grid->addWidget(m_grid[index], i, 1);
     connect(m_grid[index], &QLineEdit::editingFinished, this, [this, i] {
       const auto idx = static_cast<size_t>(i);
       if (!m_grid[idx]->isModified()) return;
       m_grid[idx]->setModified(false);
-      m_core.commitGridField(i, ss(m_grid[idx]->text()));
+      if (m_core.commitGridField(i, ss(m_grid[idx]->text())))
+        m_tuned = true;
+      else
+        m_grid[idx]->setText(qs(m_core.grid()[idx]));
     });
   }
   layout->addWidget(m_gainFrame);
@@ -143,10 +150,12 @@ InteractiveTuningWindow::InteractiveTuningWindow(link::ControllerLink& link, Gat
   connect(m_parabolic, &QPushButton::clicked, this, [this] { move(true); });
   connect(m_toggle, &QPushButton::clicked, this, [this] {
     m_core.implementAutoTuneGains();
+    m_tuned = true;
     render();
   });
   connect(m_original, &QPushButton::clicked, this, [this] {
     m_core.implementOriginalGains();
+    m_tuned = true;
     render();
   });
   connect(lowPass, &QPushButton::clicked, this, [this] {
@@ -202,6 +211,7 @@ void InteractiveTuningWindow::readFields() {
 
 void InteractiveTuningWindow::move(bool parabolic) {
   readFields();
+  m_tuned = true;
   m_step->setEnabled(false);
   m_parabolic->setEnabled(false);
   parabolic ? m_core.doParabolic() : m_core.doStep();

@@ -28,6 +28,8 @@ class InteractiveTuningWindow : public QDialog {
   // Opened from the results window: both gain sets can be implemented, the exit button reads "&Go back...".
   void enableResultButtons(const tuning::GainColumn& recommended, const tuning::GainColumn& before);
   int run();
+  // The window made a move or wrote gains while it was open (the wizard's tuning step was done).
+  bool tuned() const { return m_tuned; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -41,6 +43,7 @@ class InteractiveTuningWindow : public QDialog {
   link::ControllerLink& m_link;
   commissioning::DriverGatherReader m_reader;
   tuning::InteractiveTuning m_core;
+  bool m_tuned = false;
   std::array<QLabel*, tuning::kGridFields> m_labels{};
   std::array<QLineEdit*, tuning::kGridFields> m_grid{};
   QGroupBox* m_gainFrame = nullptr;

@@ -17,7 +17,8 @@ TuningResultsWindow::TuningResultsWindow(link::ControllerLink& link, const tunin
     : QDialog(parent), m_core(link, recommended) {
   setObjectName("ASVLoopResultForm");
   setWindowTitle("Auto Tune Results");
-  setModal(true);
+  // Modal to the windows it was opened from, not to the whole program: the plot window beside it takes input.
+  setWindowModality(Qt::WindowModal);
   auto* layout = new QVBoxLayout(this);
   auto* grid = new QGridLayout;
   grid->addWidget(new QLabel("Your Gains Before Auto-Tuning", this), 0, 1);

@@ -45,6 +45,7 @@ GatheredDataPlots& TuningWindows::plots() {
 void TuningWindows::showInteractiveTuning() {
   InteractiveTuningWindow window(m_link, plots(), m_window);
   window.run();
+  if (window.tuned() && onTuned) onTuned();
 }
 
 void TuningWindows::showAutoTuning() {
@@ -62,6 +63,7 @@ void TuningWindows::showAutoTuning() {
     results.run();
   };
   window.run();
+  if (window.tuned() && onTuned) onTuned();
 }
 
 }  // namespace kelvane::app

@@ -4,6 +4,7 @@
 // window.
 
 #include <QObject>
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -31,6 +32,8 @@ class TuningWindows : public QObject {
   // "Auto Position Loop Tuning..." and the wizard's Auto-Tuning button.
   void showAutoTuning();
   GatheredDataPlots& plots();
+  // Called when a tuning window closes after it tuned the motor (a move, written gains, an automatic tuning).
+  std::function<void()> onTuned;
 
  private:
   link::ControllerLink& m_link;

@@ -189,7 +189,7 @@ void WizardPageBinder::renderHoming() {
   const wizard::HomingControls& h = m_engine.homing().controls();
   auto* p = m_panels;
   setItems(p->FlagCombo_1, h.flagItems);
-  p->FlagCombo_1->setCurrentIndex(m_engine.controls().flags.flagIndex);
+  p->FlagCombo_1->setCurrentIndex(h.flagIndex);
   setItems(p->CaptureCombo, h.captureItems);
   p->CaptureCombo->setCurrentIndex(h.captureIndex);
   setItems(p->FlagsCombo, h.flagSelectItems);

@@ -368,10 +368,10 @@ void WizardPanels::buildDacOffset() {
   grid->addWidget(new QLabel(tr("Motor position (cts):"), p), 2, 0, 1, 2);
   grid->addWidget(LabelPos, 2, 2);
 
-  QWidget* cal = addPanel(Panel::SSPDac, "SSPDac", tr("DAC calibration"));
+  QWidget* cal = addPanel(Panel::SSPDac, "SSPDac", tr("Dac Bias Calibration"));
   auto* calGrid = new QGridLayout(cal);
-  StepSzTxT = addEntry(cal, calGrid, 0, tr("Calibration step size (volts):"), "StepSzTxT", "0.01");
-  txtDACvolt = addEntry(cal, calGrid, 1, tr("Maximum DAC voltage limit (volts):"), "txtDACvolt", "1");
+  StepSzTxT = addEntry(cal, calGrid, 0, tr("Calibration step size (Volts)"), "StepSzTxT", "0.01");
+  txtDACvolt = addEntry(cal, calGrid, 1, tr("Maximum DAC voltage limit (Volts)"), "txtDACvolt", "1");
   auto* buttons = new QHBoxLayout;
   calGrid->addLayout(buttons, 2, 0, 1, 2);
   addPendingButton(cal, buttons, "CalibrateButton", "Calibrate DAC");
