@@ -64,8 +64,16 @@ bool MotorPhasing::phase(int motor, const PhasingEntries& entries, int32_t ix72)
 
   const link::MouseCursor cursor = dialogs.cursor();
   dialogs.setCursor(link::MouseCursor::Busy);
-  holdFor(seconds);
+  const uint64_t killsBefore = m_link.killCount();
+  holdFor(seconds, killsBefore);
   dialogs.setCursor(cursor);
+  if (m_link.killCount() != killsBefore) {
+    // Killed while held: the rotor was not held long enough to stand where it is put, so the phase register
+    // is left alone and nothing is called a success; only the holding bias is taken off.
+    m_link.SendCommand(link::IVariableName(motor, 79) + "=0");
+    dialogs.ShowMessage(texts::kPhasingStopped, "Notice", link::style::kExclamation);
+    return false;
+  }
 
   m_link.SendCommand(phaseRegisterDefinition(motor));
   m_link.SendCommand(link::MVariableName(motor, 71) + "=0");
@@ -77,13 +85,13 @@ bool MotorPhasing::phase(int motor, const PhasingEntries& entries, int32_t ix72)
 
 // Holds for the time asked on the monotonic clock; window events
 // go through meanwhile, so the kill buttons and Ctrl+K stay usable.
-void MotorPhasing::holdFor(double seconds) {
+void MotorPhasing::holdFor(double seconds, uint64_t killsBefore) {
   link::Waiter& waiter = m_link.waiter();
   // The time asked, fraction and all, from now (a start rounded to a whole second held 2.9 s for 1.97 s).
   const int64_t start = waiter.nowMs();
   const int64_t end = start + std::llround(seconds * 1000.0);
   link::WaitProgress progress(m_link.dialogs(), "Phasing", "The rotor is held in place", end - start, start);
-  while (waiter.nowMs() < end) {
+  while (waiter.nowMs() < end && m_link.killCount() == killsBefore) {
     progress.update(waiter.nowMs());
     waiter.processEvents();
     const int64_t left = end - waiter.nowMs();

@@ -32,7 +32,8 @@ class MotorPhasing {
   void phaseShiftCorrection(int motor, int pageOfMotor);
 
  private:
-  void holdFor(double seconds);  // [s]
+  // [s]; ends early when a kill goes out (the link's kill count moves from killsBefore).
+  void holdFor(double seconds, uint64_t killsBefore);
 
   link::ControllerLink& m_link;
 };

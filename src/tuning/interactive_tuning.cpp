@@ -143,7 +143,7 @@ void InteractiveTuning::doParabolic() {
   if (!m_moving) runMove({true, m_parabolic});
 }
 
-bool InteractiveTuning::waitForMove(int timeMs, bool parabolic) {
+bool InteractiveTuning::waitForMove(int timeMs, bool parabolic, uint64_t killsBefore) {
   auto& waiter = m_link.waiter();
   const int64_t start = waiter.nowMs();
   const int64_t deadline = start + 8LL * timeMs;
@@ -152,7 +152,7 @@ bool InteractiveTuning::waitForMove(int timeMs, bool parabolic) {
       parabolic ? "The parabolic move runs (at most)" : "The step move runs (at most)", deadline - start,
       start);
   bool timedOut = false;
-  while (true) {
+  while (m_link.killCount() == killsBefore) {
     progress.update(waiter.nowMs());
     m_link.SendCommand("P996");
     if (std::trunc(m_link.replyValue()) == 123 &&
@@ -243,9 +243,18 @@ void InteractiveTuning::runMove(const Move& move) {
       partner != 0 ? driver.DoAGantryPositionLoopStep(device, motor, partner, size, time16, both)
                    : driver.DoAPositionLoopStep(device, motor, size, time16, both);
     }
-    finished = waitForMove(timeMs, move.parabolic);
+    const uint64_t killsBefore = m_link.killCount();
+    finished = waitForMove(timeMs, move.parabolic, killsBefore);
     dialogs.setCursor(cursor);
     m_moving = false;
+    if (m_link.killCount() != killsBefore) {
+      // Stopped by a kill: what was gathered is no response to judge, so nothing is plotted or measured.
+      m_link.ClearTestPrograms();
+      writeIVariable(m_link, 5, savedI5);
+      dialogs.ShowMessage(move.parabolic ? texts::kParabolicKilled : texts::kStepKilled, texts::kNotice,
+                          link::style::kExclamation);
+      return;
+    }
   }
 
   auto followingErrorCheck = [&] {

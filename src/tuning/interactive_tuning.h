@@ -88,7 +88,8 @@ class InteractiveTuning {
   struct Move;
   void runMove(const Move& move);
   bool checkFields(const Move& move);
-  bool waitForMove(int timeMs, bool parabolic);
+  // Until the move reports its end, its time runs out or a kill goes out (the kill count moves).
+  bool waitForMove(int timeMs, bool parabolic, uint64_t killsBefore);
   bool uploadResponse(int32_t size);
   bool negligible(const Move& move, int32_t size);
   void implementSet(const GainColumn& source, uint32_t colour, const char* caption);

@@ -2,6 +2,8 @@
 
 #include "commissioning/phasing.h"
 
+#include <algorithm>
+
 #include "core_fixture.h"
 
 namespace kelvane::testing {
@@ -73,6 +75,21 @@ TEST_F(PhasingTest, TheHoldKeepsTheFractionOfTheTimeAsked) {
     ASSERT_TRUE(phasing.phase(1, {"10", time}, 85));
     EXPECT_EQ(waiter.nowMs() - start, heldMs);
   }
+}
+
+TEST_F(PhasingTest, AKillDuringTheHoldEndsItWithoutSuccessOrAPhaseWrite) {
+  const int64_t start = waiter.nowMs();
+  waiter.onEvents = [&] {
+    if (waiter.nowMs() - start >= 1000 && link.killCount() == 0) link.KillAll();  // Ctrl+K one second in
+  };
+  dialogs.answerMessage(1, "Notice", "Phasing was stopped");
+  EXPECT_FALSE(phasing.phase(1, {"10", "5"}, 85));
+  dialogs.expectAllAnswered();
+  EXPECT_LT(waiter.nowMs() - start, 1500) << "the hold ends with the kill";
+  const auto& sent = driver.commands;
+  const auto kill = std::find(sent.begin(), sent.end(), "<11>");
+  ASSERT_NE(kill, sent.end());
+  EXPECT_EQ(std::vector<std::string>(kill + 1, sent.end()), std::vector<std::string>{"I179=0"});
 }
 
 TEST_F(PhasingTest, WithoutAControllerOnlyTheEntriesAreChecked) {

@@ -138,6 +138,26 @@ TEST_F(InteractiveChecks, GridWritesWholeNumbersAndGainSetsWriteEveryCoefficient
   EXPECT_EQ(window.frameCaption(), texts::kAutoTuneGains);
 }
 
+TEST_F(InteractiveChecks, AKillDuringAMoveEndsItWithoutAPlot) {
+  for (const bool parabolic : {false, true}) {
+    SCOPED_TRACE(parabolic);
+    driver.replies["P996"] = "0\r";  // the move runs on
+    window.step() = {"1000", "3000", false};
+    window.parabolic() = {"4000", "3000", false};
+    const int64_t start = waiter.nowMs();
+    const uint64_t kills = link.killCount();
+    waiter.onEvents = [&] {
+      if (waiter.nowMs() - start >= 1000 && link.killCount() == kills) link.KillAll();  // Ctrl+K one second in
+    };
+    dialogs.answerMessage(answer::kOk, texts::kNotice, "was stopped: the motor was killed");
+    parabolic ? window.doParabolic() : window.doStep();
+    dialogs.expectAllAnswered();
+    EXPECT_LT(waiter.nowMs() - start, 2000) << "the wait ends with the kill";
+    EXPECT_TRUE(plotted.empty());
+    EXPECT_EQ(driver.callsTo("VexaSetIVariable").back(), "VexaSetIVariable 0 5 10");  // I5 written back
+  }
+}
+
 TEST_F(InteractiveChecks, FrameNamesTheAutoTunedGainsWhenTheControllerAlreadyHoldsThem) {
   window.enableResultButtons({"9000", "3000", "100", "50", "20", "3", "0", "0", "0", "0"}, {});
   window.activate();
