@@ -23,6 +23,8 @@
 #include "app/commissioning/commissioning_actions.h"
 #include "app/commissioning/commissioning_windows.h"
 #include "app/dialogs/window_placement.h"
+#include "app/handover/report_entry_window.h"
+#include "app/handover/report_writer.h"
 #include "app/handover/settings_diff_window.h"
 #include "app/help/help_window.h"
 #include "app/main_window/page_frame.h"
@@ -32,6 +34,7 @@
 #include "app/tuning/tuning_windows.h"
 #include "app/wizard/wizard_page_binder.h"
 #include "app/wizard/wizard_panels.h"
+#include "handover/report_flow.h"
 #include "handover/settings_flows.h"
 
 namespace kelvane::app {
@@ -207,6 +210,15 @@ void MainWindow::buildMenus() {
   MainMenu::bind(m_menu.restoreMotorSettings, this, [this] { m_settingsFlows->restore(); });
   MainMenu::bind(m_menu.compareWithController, this, [this] { m_settingsFlows->compareWithController(); });
   MainMenu::bind(m_menu.compareSettingsFiles, this, [this] { m_settingsFlows->compareFiles(); });
+  auto* reportEntry = new ReportEntryWindow(this);
+  m_reportFlow = std::make_unique<handover::ReportFlow>(
+      m_link, m_history,
+      [this](int motor) {
+        if (!m_link.isOpen()) return std::vector<handover::ReportRow>{};
+        return handover::settingRowsFromController(m_link, motor);
+      },
+      [reportEntry](const std::vector<int>& tested) { return reportEntry->ask(tested); }, writeReport);
+  MainMenu::bind(m_menu.commissioningReport, this, [this] { m_reportFlow->make(); });
   MainMenu::bind(m_menu.showIVariables, this, [this] {
     IVariableWindow window(m_link, m_setup, this);
     window.selectMotor(m_link.CurrentMotor());

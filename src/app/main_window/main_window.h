@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/main_window/main_menu.h"
+#include "history/history_store.h"
 #include "link/connection.h"
 #include "wizard/motor_setup.h"
 #include "wizard/wizard_engine.h"
@@ -20,6 +21,7 @@ class QTabBar;
 
 namespace kelvane::handover {
 class SettingsFlows;
+class ReportFlow;
 }  // namespace kelvane::handover
 
 namespace kelvane::app {
@@ -118,6 +120,9 @@ class MainWindow : public QMainWindow {
   TerminalPage* m_terminal = nullptr;
   std::unique_ptr<MotorBackup> m_backup;
   std::unique_ptr<handover::SettingsFlows> m_settingsFlows;
+  // The session's record of what was run on each motor, which the commissioning report lists.
+  history::HistoryStore m_history;
+  std::unique_ptr<handover::ReportFlow> m_reportFlow;
   HelpWindow* m_help = nullptr;
   int m_previousTab = 0;
   bool m_started = false;  // the session was started from the welcome page
