@@ -26,6 +26,7 @@
 namespace kelvane::app {
 namespace {
 
+using kelvane::testing::guiApplication;
 using testing::QuestionKind;
 
 class MainWindowTest : public ::testing::Test {
@@ -118,7 +119,7 @@ TEST_F(MainWindowTest, MenusCarryEveryItemAndOnlyTheBoundOnesAreEnabled) {
         {"Restore motor settings...", true},
         {"Compare motor settings with the controller...", true},
         {"Compare two motor settings files...", true},
-        {"Commissioning report...", false},
+        {"Commissioning report...", true},
         {"E&xit", true}}},
       {"C&onfigure",
        {{"&Communications...", true},
@@ -126,7 +127,8 @@ TEST_F(MainWindowTest, MenusCarryEveryItemAndOnlyTheBoundOnesAreEnabled) {
         {"Motor 'Rough' Phasing...", false},
         {"Global Servo Frequency Selection", true},
         {"Auto Position Loop Tuning...", true},
-        {"Interactive Position Loop Tuning...", true}}},
+        {"Interactive Position Loop Tuning...", true},
+        {"Frequency Response...", true}}},
       {"&Navigator",
        {{"Start from the beginning", true}, {"Resume Setup", true}, {"Go directly to...", true}}},
       {"&View",

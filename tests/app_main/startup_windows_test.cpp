@@ -20,6 +20,7 @@
 namespace kelvane::app {
 namespace {
 
+using kelvane::testing::guiApplication;
 using kelvane::testing::ModalAnswerer;
 using kelvane::testing::press;
 
