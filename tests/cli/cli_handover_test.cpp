@@ -33,12 +33,12 @@ json commission(SimulatedBench& bench, int motor) {
                     "--yes"})["results"]["statistics"];
 }
 
-// Rise time, peak time and overshoot ("31.2 ms", "4.3 %") as numbers.
+// Rise time, peak time and overshoot as numbers (0 where the step does not define one).
 std::vector<double> figures(const json& statistics) {
   std::vector<double> values;
-  for (const int k : {0, 1, 3}) {
-    const std::string text = statistics[k].get<std::string>();
-    values.push_back(std::isdigit(static_cast<unsigned char>(text[0])) ? std::stod(text) : 0.0);
+  for (const char* key : {"rise_time_ms", "peak_time_ms", "overshoot_percent"}) {
+    const json& value = statistics.at(key);
+    values.push_back(value.is_number() ? value.get<double>() : 0.0);
   }
   return values;
 }
