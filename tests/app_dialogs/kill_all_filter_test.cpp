@@ -24,7 +24,7 @@ using kelvane::testing::ModalAnswerer;
 class KillAllKey : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    guiApplication();
+    kelvane::testing::guiApplication();
     s_driver = new kelvane::testing::FakeDriver;
     s_waiter = new kelvane::testing::ManualWaiter;
     s_dialogs = new QtDialogs;

@@ -44,7 +44,7 @@ void PrintTo(const StyleCase& c, std::ostream* out) {
 class MessageWindowStyles : public ::testing::TestWithParam<StyleCase> {
  protected:
   void SetUp() override {
-    guiApplication();
+    kelvane::testing::guiApplication();
     QtDialogs loadIcons;  // the icon resources are initialised with the first dialogs object
   }
 };
@@ -108,7 +108,7 @@ void PrintTo(const AnswerCase& c, std::ostream* out) {
 class MessageAnswers : public ::testing::TestWithParam<AnswerCase> {};
 
 TEST_P(MessageAnswers, EachButtonGivesItsCode) {
-  guiApplication();
+  kelvane::testing::guiApplication();
   QtDialogs dialogs;
   ModalAnswerer answerer({{"Notice", "Proceed?", press(GetParam().button)}});
   EXPECT_EQ(dialogs.ShowMessage("Proceed?", "Notice", GetParam().style), GetParam().code);
@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Table, MessageAnswers,
                                            AnswerCase{4, "NoButton", 7}, AnswerCase{20, "YesButton", 6}));
 
 TEST(MessageWindow, BreaksLinesAtCarriageReturns) {
-  guiApplication();
+  kelvane::testing::guiApplication();
   MessageWindow window(
       "This program will remain in 'dry-run' mode until\rcommunications have been "
       "successfully established.\r\nDone.",
@@ -130,7 +130,7 @@ TEST(MessageWindow, BreaksLinesAtCarriageReturns) {
 }
 
 TEST(MessageWindow, EscapeGivesTheHarmlessAnswer) {
-  guiApplication();
+  kelvane::testing::guiApplication();
   QtDialogs dialogs;
   const auto escape = [](QWidget* window) { QTest::keyClick(window, Qt::Key_Escape); };
   ModalAnswerer answerer({{"Warning", "Erase everything?", escape}, {"Notice", "Done.", escape}});
@@ -139,7 +139,7 @@ TEST(MessageWindow, EscapeGivesTheHarmlessAnswer) {
 }
 
 TEST(MessageWindow, DontShowBoxSetsTheFlagAtOnceAndIsModalAndCentred) {
-  guiApplication();
+  kelvane::testing::guiApplication();
   QtDialogs dialogs;
   bool flagWhileOpen = false;
   bool modal = false;

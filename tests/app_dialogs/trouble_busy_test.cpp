@@ -35,7 +35,7 @@ void PrintTo(const TroubleCase& c, std::ostream* out) {
 class TroubleTexts : public ::testing::TestWithParam<TroubleCase> {};
 
 TEST_P(TroubleTexts, EmptyTextsKeepTheDesignTexts) {
-  guiApplication();
+  kelvane::testing::guiApplication();
   const TroubleCase& c = GetParam();
   TroubleWindow window("Warning", c.message, c.choices[0], c.choices[1], c.choices[2]);
   EXPECT_EQ(window.windowTitle(), "Warning");
@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
 class TroubleAnswers : public ::testing::TestWithParam<int> {};
 
 TEST_P(TroubleAnswers, ChoiceButtonNGivesN) {
-  guiApplication();
+  kelvane::testing::guiApplication();
   QtDialogs dialogs;
   const int choice = GetParam();
   ModalAnswerer answerer(
@@ -94,7 +94,7 @@ TEST_P(TroubleAnswers, ChoiceButtonNGivesN) {
 INSTANTIATE_TEST_SUITE_P(Table, TroubleAnswers, ::testing::Values(1, 2, 3));
 
 TEST(TroubleWindow, EscapeDoesNotEndTheQuestion) {
-  guiApplication();
+  kelvane::testing::guiApplication();
   QtDialogs dialogs;
   bool stillOpen = false;
   ModalAnswerer answerer({{"Problem", "", [&](QWidget* window) {
@@ -108,7 +108,7 @@ TEST(TroubleWindow, EscapeDoesNotEndTheQuestion) {
 }
 
 TEST(BusyNotice, IsUpOnTopWithTheHourglassUntilHidden) {
-  guiApplication();
+  kelvane::testing::guiApplication();
   QtDialogs dialogs;
   dialogs.ShowBusyNotice("Please wait", "Downloading the M-variable definitions...");
   QWidget* notice = dialogs.busyNotice();
@@ -129,7 +129,7 @@ TEST(BusyNotice, IsUpOnTopWithTheHourglassUntilHidden) {
 }
 
 TEST(BusyNotice, BreaksLinesAtCarriageReturns) {
-  guiApplication();
+  kelvane::testing::guiApplication();
   QtDialogs dialogs;
   dialogs.ShowBusyNotice("Please wait", "Moving motor #1.\rPress Ctrl+K to stop.\r\nDone soon.");
   EXPECT_EQ(dialogs.busyNotice()->findChild<QLabel*>("BusyText")->text(),
@@ -138,7 +138,7 @@ TEST(BusyNotice, BreaksLinesAtCarriageReturns) {
 }
 
 TEST(BusyNotice, StepsAsideForAQuestionAndComesBack) {
-  guiApplication();
+  kelvane::testing::guiApplication();
   QtDialogs dialogs;
   dialogs.ShowBusyNotice("Please wait", "Tuning...");
   bool noticeVisibleDuringQuestion = true;
@@ -153,7 +153,7 @@ TEST(BusyNotice, StepsAsideForAQuestionAndComesBack) {
 }
 
 TEST(Cursor, ArrowAndBusyReplaceEachOtherAndDefaultRestores) {
-  guiApplication();
+  kelvane::testing::guiApplication();
   QtDialogs dialogs;
   dialogs.setCursor(link::MouseCursor::Busy);
   dialogs.setCursor(link::MouseCursor::Arrow);

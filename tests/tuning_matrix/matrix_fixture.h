@@ -10,6 +10,7 @@
 #include <string>
 
 #include "../tuning/sim_driver_fixture.h"
+#include "../tuning/step_response.h"
 #include "recording_dialogs.h"
 
 namespace kelvane::testing {
