@@ -19,7 +19,7 @@
 #include "link/driver_binding.h"
 #include "scripted_dialogs.h"
 #include "tuning/frequency_response_run.h"
-#include "tuning/spectral_estimate.h"
+#include "tuning/transfer_estimate.h"
 
 namespace {
 

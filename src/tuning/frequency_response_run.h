@@ -8,7 +8,7 @@
 #include <string>
 
 #include "tuning/loop_response.h"
-#include "tuning/spectral_estimate.h"
+#include "tuning/transfer_estimate.h"
 
 namespace kelvane::link {
 class ControllerLink;

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "tuning/spectral_estimate.h"
+#include "tuning/transfer_estimate.h"
 
 namespace kelvane::tuning {
 

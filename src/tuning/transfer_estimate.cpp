@@ -1,4 +1,4 @@
-#include "tuning/spectral_estimate.h"
+#include "tuning/transfer_estimate.h"
 
 #include <fftw3.h>
 

@@ -1,7 +1,7 @@
 // The frequency-response estimate against systems whose response is known exactly: a resonant filter driven
 // by noise, with noise on its output, with a drift, and inside a feedback loop.
 
-#include "tuning/spectral_estimate.h"
+#include "tuning/transfer_estimate.h"
 
 #include <gtest/gtest.h>
 
