@@ -82,23 +82,29 @@ TEST_F(FrequencyResponseOnSimulator, RigidPlantFollowsTheSampledInertia) {
 // How a run ends early: a kill is final and the program hands back the offset register in the same cycle; a
 // stop hands back and leaves the loop holding; either way I5 and the gather set-up are the user's again.
 TEST_F(FrequencyResponseOnSimulator, KillAndStopEndTheRunAndPutBackWhatItChanged) {
-  open(kResponseDevice, 1);
+  // On the wall clock: a sweep of 5 to 500 Hz takes seconds, so the kill or the stop lands while it runs (on
+  // a controller that runs free the whole sweep can be over before the first look).
+  open(kRealTimeResponseDevice, 1);
   link.SendCommand("I5=3 I19=7");
   for (const bool kill : {false, true}) {
-    // The kill half fails now and then on the integrated tree (the sweep ends as finished, the motor on):
-    // under investigation, see the note; the stop half stands.
-    if (kill) GTEST_SKIP() << "a kill during the sweep is not yet proven to end it on every run";
-    int polls = 0;
+    bool sent = false;
     waiter.onEvents = [&] {
-      if (++polls != 3) return;  // while the sweep runs
+      if (sent) return;
+      // Once the program has taken its start, as a user would see the motor sweeping.
+      const int16_t motor = link.CurrentMotor();
+      link.SendCommand("P1000");
+      if (link.replyValue() != 1) return;
+      sent = true;
       if (kill) {
         link.KillMotor(1);  // the window's kill button
       } else {
         run.requestStop();
       }
+      link.SetCurrentMotor(motor);
     };
     const auto out = measure(1, MeasuredKind::Plant, 5, 500);
     waiter.onEvents = nullptr;
+    ASSERT_TRUE(sent) << "the sweep ended before it was seen running";
     EXPECT_EQ(out.code, kill ? SweepCode::Killed : SweepCode::Stopped) << out.message;
     EXPECT_EQ(out.attempts, 1);
     EXPECT_EQ(query("M1001"), 0);  // the offset register
@@ -108,10 +114,11 @@ TEST_F(FrequencyResponseOnSimulator, KillAndStopEndTheRunAndPutBackWhatItChanged
     // Amplifier enabled: a killed motor stays killed.
     for (int k = 0; k < 100 && query("M114") != (kill ? 0 : 1); ++k) waiter.sleepMs(10);
     EXPECT_EQ(query("M114"), kill ? 0 : 1);
+    // Nothing runs on after the run: PLC 31 was emptied.
+    link.SendCommand("LIST PLC 31");
+    EXPECT_TRUE(link.replyLine().empty()) << link.replyLine();
+    link.SendCommand("P1000=0");  // the next half looks for its own start
   }
-  // Nothing runs on after the run: PLC 31 was emptied.
-  link.SendCommand("LIST PLC 31");
-  EXPECT_TRUE(link.replyLine().empty()) << link.replyLine();
 }
 
 TEST_F(FrequencyResponseOnSimulator, AmplifierFaultRefusesBeforeAnythingMoves) {
@@ -165,7 +172,9 @@ TEST_P(TwoMassPlants, ResonanceAndAntiResonanceAreMarkedWhereThePhysicsHasThem) 
   // The measurement vouches for itself around the resonance.
   for (std::size_t i = 0; i < out.response.size(); ++i) {
     const double f = out.response.frequencyHz[i];
-    if (std::abs(f - resonance) < 0.1 * resonance) EXPECT_GT(out.response.coherence[i], 0.9) << f << " Hz";
+    if (std::abs(f - resonance) < 0.1 * resonance) {
+      EXPECT_GT(out.response.coherence[i], 0.9) << f << " Hz";
+    }
   }
 }
 

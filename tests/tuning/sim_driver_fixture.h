@@ -31,6 +31,7 @@ enum SimDevice : int32_t {
   kBrushlessDevice = 5,  // motor 1: a 6-pole brushless motor the controller commutates, with friction
   kBrushedTwinDevice = 6,  // motor 1: the same mechanics on a DC brush motor
   kResponseDevice = 7,     // motor 1 a rigid inertia, motors 2..5 two-mass plants (frequency_response.json)
+  kRealTimeResponseDevice = 8,  // the same plants on the wall clock, for what a user does during a sweep
 };
 
 // Real sleeps on a clock that may run faster than the wall clock (so waits of seconds time out quickly), with
@@ -64,7 +65,8 @@ class SimDriverTest : public ::testing::Test {
                            << "5 sim speed=0 plant=" << plants
                            << "/../../commissioning_sim/plants/brushless_6pole_reversed.json\n"
                            << "6 sim speed=0 plant=" << plants << "/brushless_mechanics_dc.json\n"
-                           << "7 sim speed=0 plant=" << plants << "/frequency_response.json\n";
+                           << "7 sim speed=0 plant=" << plants << "/frequency_response.json\n"
+                           << "8 sim speed=1 plant=" << plants << "/frequency_response.json\n";
     ::setenv("VEXALINK_DEVICES", devices.c_str(), 1);
     auto loaded = link::DriverBinding::load({KELVANE_DRIVER_DIR});
     ASSERT_NE(loaded.driver, nullptr) << loaded.error;
