@@ -49,7 +49,9 @@ StepFigures designFigures(double bandwidthHz, double damping, double integralRad
   const double wi = integralRadPerS;
   const double a2 = 2 * damping * wn + wi, a1 = wn * wn + 2 * damping * wn * wi, a0 = wn * wn * wi;
   const double dt = 0.002 / std::max(wn, wi);
-  const double duration = 20 / std::min(damping * wn, wi);
+  // Twenty time constants of the slower of the loop and the integral, but no more than a thousand of the loop:
+  // a slight integral's pole is slow, its residue tiny, and its span would take hundreds of millions of steps.
+  const double duration = std::min(20 / std::min(damping * wn, wi), 1000 / (damping * wn));
   double z1 = 0, z2 = 0, z3 = 0, peak = 0, peakAt = 0, lastOutside = 0;
   auto derivative = [&](double x1, double x2, double x3, double& d1, double& d2, double& d3) {
     d1 = x2;
@@ -121,14 +123,51 @@ StepFigures measureStep(const std::vector<float>& commanded, const std::vector<f
   return f;
 }
 
+namespace {
+
+// The last sample before the command leaves its far end to return (the record's size when it never returns).
+size_t returnOf(const std::vector<float>& commanded) {
+  const size_t n = commanded.size();
+  if (n < 2) return n;
+  size_t far = 0;
+  for (size_t k = 0; k < n; ++k)
+    if (std::fabs(commanded[k] - commanded[0]) > std::fabs(commanded[far] - commanded[0])) far = k;
+  size_t last = far;
+  while (last + 1 < n && std::fabs(commanded[last + 1] - commanded[far]) < 0.5) ++last;
+  return last + 1 < n ? last : n;
+}
+
+}  // namespace
+
+StepFigures measureStepOutAndBack(const std::vector<float>& commanded, const std::vector<float>& actual,
+                                  double sampleMs, const StepFigures& design, bool& growing) {
+  const size_t n = std::min(commanded.size(), actual.size());
+  const size_t split = returnOf({commanded.begin(), commanded.begin() + long(n)});
+  if (split >= n) return measureStep(commanded, actual, sampleMs, growing);
+  bool growingOut = false, growingBack = false;
+  const StepFigures out = measureStep({commanded.begin(), commanded.begin() + long(split)},
+                                      {actual.begin(), actual.begin() + long(split)}, sampleMs, growingOut);
+  const StepFigures back =
+      measureStep({commanded.begin() + long(split), commanded.begin() + long(n)},
+                  {actual.begin() + long(split), actual.begin() + long(n)}, sampleMs, growingBack);
+  growing = growingOut || growingBack;
+  if (std::isnan(out.overshootPercent)) return back;
+  if (std::isnan(back.overshootPercent)) return out;
+  const auto offBy = [&](const StepFigures& f) {
+    return std::fabs(f.overshootPercent - design.overshootPercent);
+  };
+  return offBy(back) > offBy(out) ? back : out;
+}
+
 std::vector<std::string> VerificationResult::lines() const {
   std::vector<std::string> out;
   if (verdict == Verdict::NotRun) {
     out.push_back("Verification step not run" + (reason.empty() ? std::string(".") : ": " + reason));
     return out;
   }
-  out.push_back("Verification step of " + std::to_string(sizeCts) + " counts, " + std::to_string(timeMs) +
-                " ms: achieved (design)");
+  out.push_back("Verification step of " + std::to_string(sizeCts) + " counts out and back, " +
+                std::to_string(timeMs) +
+                " ms each way: achieved on the way farther from the design (design)");
   out.push_back("Overshoot " + figure(achieved.overshootPercent, " %") + " (" +
                 figure(design.overshootPercent, " %") + ")");
   out.push_back("Peak time " + figure(achieved.peakTimeMs, " ms") + " (" + figure(design.peakTimeMs, " ms") +
@@ -210,9 +249,11 @@ VerificationResult GainVerification::run(const VerificationRequest& r) {
     result.reason = "the amplifier fault or an end switch is active.";
     return result;
   }
+  // Out and back: with dry friction one step can meet the design while the next, started from what the
+  // first left in the integrator, does not; both ways are judged. The motor ends where it stood.
   m_link.driver().DoAPositionLoopStep(m_link.DeviceNumber(), m, result.sizeCts,
-                                      static_cast<int16_t>(result.timeMs), 0);
-  const bool finished = waitForStep(result.timeMs);
+                                      static_cast<int16_t>(result.timeMs), 1);
+  const bool finished = waitForStep(2 * result.timeMs);
   m_link.ClearTestPrograms();
   m_link.SendCommand("M1014");
   result.killed = std::trunc(m_link.replyValue()) == 1;
@@ -229,8 +270,10 @@ VerificationResult GainVerification::run(const VerificationRequest& r) {
     const auto count = static_cast<size_t>(m_data.sampleCount);
     const auto& cmd = m_data.source(1).scaled;
     const auto& act = m_data.source(2).scaled;
-    result.achieved = measureStep({cmd.begin(), cmd.begin() + long(count)},
-                                  {act.begin(), act.begin() + long(count)}, m_data.samplePeriodMs(), growing);
+    const std::vector<float> commanded(cmd.begin(), cmd.begin() + long(count));
+    const std::vector<float> actual(act.begin(), act.begin() + long(count));
+    result.achieved =
+        measureStepOutAndBack(commanded, actual, m_data.samplePeriodMs(), result.design, growing);
   }
   const double limit = result.design.overshootPercent + std::max(20.0, result.design.overshootPercent);
   if (result.killed) {

@@ -1,8 +1,8 @@
 #pragma once
-// The check after a tuned gain set is written: a small closed-loop step whose size and time follow from the
-// design, its achieved overshoot, peak time and settling time beside the design's, and, when the loop proves
-// unstable (fatal following error, growing oscillation, overshoot far above the design), the gains from
-// before written back at once and read back.
+// The check after a tuned gain set is written: a small closed-loop step out and back whose size and time
+// follow from the design, its achieved overshoot, peak time and settling time beside the design's, and, when
+// the loop proves unstable (fatal following error, growing oscillation, overshoot far above the design), the
+// gains from before written back at once and read back.
 
 #include <string>
 #include <vector>
@@ -33,6 +33,12 @@ StepFigures designFigures(double bandwidthHz, double damping, double integralRad
 StepFigures measureStep(const std::vector<float>& commanded, const std::vector<float>& actual,
                         double sampleMs, bool& growing);
 
+// Of a step out and back (the command returns to where it started): the figures of the way whose overshoot
+// is farther from the design's; growing when either way's swing grows. A record without the way back is
+// measured as one step.
+StepFigures measureStepOutAndBack(const std::vector<float>& commanded, const std::vector<float>& actual,
+                                  double sampleMs, const StepFigures& design, bool& growing);
+
 enum class Verdict { Met, Off, Unstable, NotRun };
 
 struct VerificationRequest {
@@ -50,7 +56,7 @@ struct VerificationResult {
   Verdict verdict = Verdict::NotRun;
   StepFigures achieved, design;
   int sizeCts = 0;
-  int timeMs = 0;
+  int timeMs = 0;           // each way
   std::string reason;       // what made the loop unstable, or why no step ran
   bool rolledBack = false;  // the gains from before were written and read back equal
   bool killed = false;      // the fatal following error killed the motor

@@ -187,5 +187,33 @@ TEST(VerificationFigures, AchievedAgainstDesign) {
   EXPECT_NEAR(designFigures(10, 0.7, 1e-3).overshootPercent, plain.overshootPercent, 1);
 }
 
+// Out and back, as the verification steps: the way farther from the design decides, whichever it is; a
+// record whose command never returns is one step.
+TEST(VerificationFigures, OutAndBackJudgesTheWorseWay) {
+  const auto design = designFigures(10, 0.7);
+  struct Case {
+    double zetaOut, zetaBack, expectedZeta;
+  };
+  for (const Case c : {Case{0.7, 0.95, 0.95}, Case{0.4, 0.7, 0.4}, Case{0.7, 0.7, 0.7}}) {
+    std::vector<float> cmd, act, backCmd, backAct;
+    step(cmd, act, 1000, c.zetaOut, 10);
+    step(backCmd, backAct, -1000, c.zetaBack, 10);
+    for (size_t k = 0; k < backCmd.size(); ++k) {
+      cmd.push_back(1000 + backCmd[k]);
+      act.push_back(act[3999] + backAct[k]);
+    }
+    bool growing = true;
+    const auto f = measureStepOutAndBack(cmd, act, kServoS * 1000, design, growing);
+    EXPECT_FALSE(growing);
+    EXPECT_NEAR(f.overshootPercent, designFigures(10, c.expectedZeta).overshootPercent, 0.3)
+        << c.zetaOut << "/" << c.zetaBack;
+  }
+  std::vector<float> cmd, act;
+  step(cmd, act, 1000, 0.5, 10);
+  bool growing = true;
+  EXPECT_NEAR(measureStepOutAndBack(cmd, act, kServoS * 1000, design, growing).overshootPercent,
+              designFigures(10, 0.5).overshootPercent, 0.2);
+}
+
 }  // namespace
 }  // namespace kelvane::tuning

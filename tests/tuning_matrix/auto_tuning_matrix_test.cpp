@@ -142,7 +142,8 @@ TEST_P(AutoTuningMatrix, DefaultSettingsTuneOrFailHonestly) {
   applied.implementRecommended();
   tuning::GainVerification verification(link, reader, data);
   const auto checked = verification.run(tuning.verificationRequest(applied.before()));
-  line << " verdict=" << static_cast<int>(checked.verdict) << " size=" << checked.sizeCts;
+  line << " verdict=" << static_cast<int>(checked.verdict) << " size=" << checked.sizeCts
+       << " verified overshoot=" << checked.achieved.overshootPercent;
   if (checked.verdict == tuning::Verdict::Unstable) {
     std::cout << line.str() << " unstable: " << checked.reason << "\n";
     EXPECT_TRUE(checked.rolledBack);
@@ -152,8 +153,9 @@ TEST_P(AutoTuningMatrix, DefaultSettingsTuneOrFailHonestly) {
     }
     // Dry friction with integral action can make the loop hunt: an honest failure, the old gains back.
     if (c.kind == Kind::Rigid) ADD_FAILURE() << "a rigid motor's loop must be stable: " << checked.reason;
-    if (c.kind == Kind::TwoMass)
+    if (c.kind == Kind::TwoMass) {
       EXPECT_TRUE(resonanceNamed) << "an unstable compliant load must have been warned about";
+    }
     return;
   }
   ASSERT_NE(checked.verdict, tuning::Verdict::NotRun) << checked.reason;
@@ -182,11 +184,8 @@ TEST_P(AutoTuningMatrix, DefaultSettingsTuneOrFailHonestly) {
     return;
   }
   if (c.kind == Kind::Friction && !withinDesign) {
-    // Dry friction stops the loop where the design does not: the verification step must say so. Known gap
-    // since the integrator sums its own action: with Soft integral the loop no longer hunts but stays well
-    // under the design's overshoot, and the verification calls that met (it only judges overshoot above it).
-    if (checked.verdict == tuning::Verdict::Met && c.integral != None)
-      GTEST_SKIP() << "verification judges only overshoot above the design: " << line.str();
+    // Dry friction stops the loop where the design does not: the verification step (out and back, each way
+    // judged) must say so.
     EXPECT_NE(checked.verdict, tuning::Verdict::Met) << line.str();
     return;
   }
@@ -194,7 +193,9 @@ TEST_P(AutoTuningMatrix, DefaultSettingsTuneOrFailHonestly) {
   if (c.kind == Kind::Rigid && !std::isnan(design.peakTimeMs)) {
     EXPECT_NEAR(step.peakTimeMs, design.peakTimeMs, 0.15 * design.peakTimeMs);
   }
-  if (c.integral != None) EXPECT_NEAR(step.finalValue, checked.sizeCts, 0.02 * checked.sizeCts);
+  if (c.integral != None) {
+    EXPECT_NEAR(step.finalValue, checked.sizeCts, 0.02 * checked.sizeCts);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(DefaultSettings, AutoTuningMatrix, ::testing::ValuesIn(kCases),
