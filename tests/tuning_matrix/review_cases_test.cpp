@@ -73,8 +73,6 @@ TEST_F(ReviewCases, TheExcursionStaysWithinALongTravelToo) {
 
 TEST_F(ReviewCases, AMotorStillDriftingIsWaitedForOrRefused) {
   // Friction stops a drifting motor: the run waits for rest and measures as from rest.
-  GTEST_SKIP() << "on the integrated tree the wait for rest depends on the host's speed (refused under load, "
-                  "15 400 for 20 000 when it starts too early): to be mended before it runs again";
   ASSERT_NO_FATAL_FAILURE(open(kRigid, 4));  // 20 000, viscous 10 /s
   link.SendCommand("#4o2");
   waiter.sleepMs(50);
@@ -82,10 +80,7 @@ TEST_F(ReviewCases, AMotorStillDriftingIsWaitedForOrRefused) {
   {
     tuning::AutoTuning tuning(link, reader, data);
     ASSERT_TRUE(tune(tuning, AmplifierMode::Torque)) << dialogs.lastText();
-    // Known gap on the integrated tree: identified 15 400 here (not yet found why); the rest of the case
-    // holds.
-    if (std::fabs(tuning.plantGain() - 20000) > 0.03 * 20000)
-      std::cout << "KNOWN GAP drifting motor identified " << tuning.plantGain() << " for 20000\n";
+    EXPECT_NEAR(tuning.plantGain(), 20000, 0.03 * 20000);
   }
   TearDown();
   // Without friction it never stops: refused before any excitation, and it says why.
