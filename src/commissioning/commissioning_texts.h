@@ -80,6 +80,9 @@ inline constexpr const char* kPhaseTimeAbove20 =
 inline constexpr const char* kPhaseTimeRange =
     "The value for the open loop time must be between 1 and 30000 msec.  Please choose a valid number.";
 inline constexpr const char* kPhased = "Your motor is now Phased.";
+inline constexpr const char* kPhasingStopped =
+    "Phasing was stopped: the motor was killed while its rotor was held. The phase position was not set; "
+    "phase the motor again before you close a loop.";
 inline constexpr const char* kPhasingAmpFault =
     "the amplifier reported a fault while the current held the rotor";
 inline constexpr const char* kPhasingLimit = "a limit switch came on while the current held the rotor";

@@ -9,6 +9,7 @@
 #include "link/command_text.h"
 #include "link/controller_link.h"
 #include "link/motor_run.h"
+#include "link/wait_progress.h"
 
 namespace kelvane::commissioning {
 
@@ -69,11 +70,13 @@ bool MotorPhasing::phase(int motor, const PhasingEntries& entries, int32_t ix72)
 
   const link::MouseCursor cursor = dialogs.cursor();
   dialogs.setCursor(link::MouseCursor::Busy);
-  m_failure = holdFor(motor, static_cast<int>(seconds));
+  m_failure = holdFor(motor, seconds);
   dialogs.setCursor(cursor);
   if (m_failure != PhasingFailure::None) {
     run.finish();
-    if (m_failure != PhasingFailure::Stopped)
+    if (m_failure == PhasingFailure::Stopped)
+      dialogs.ShowMessage(texts::kPhasingStopped, "Notice", link::style::kExclamation);
+    else
       dialogs.ShowMessage(
           texts::phasingFailed(m_failure == PhasingFailure::AmplifierFault ? texts::kPhasingAmpFault
                                : m_failure == PhasingFailure::Limit        ? texts::kPhasingLimit
@@ -114,17 +117,20 @@ PhasingFailure MotorPhasing::heldMotorStatus(int motor) {
   return enabled ? PhasingFailure::None : PhasingFailure::NotHeld;
 }
 
-// Holds for whole seconds from the start rounded to a whole second, on the monotonic clock; window events
-// go through meanwhile, so the kill buttons and Ctrl+K stay usable. The held motor is watched throughout:
-// the hold ends early on anything that would make the phasing wrong.
-PhasingFailure MotorPhasing::holdFor(int motor, int seconds) {
+// Holds for the time asked, fraction and all, from the start rounded to a whole second, on the monotonic
+// clock, with a countdown; window events go through meanwhile, so the kill buttons and Ctrl+K stay usable.
+// The held motor is watched throughout: the hold ends early on anything that would make the phasing wrong.
+PhasingFailure MotorPhasing::holdFor(int motor, double seconds) {
   link::Waiter& waiter = m_link.waiter();
   const int64_t start = std::llround(static_cast<double>(waiter.nowMs()) / 1000.0) * 1000;
-  const int64_t end = start + 1000LL * seconds;
+  const int64_t end = start + std::llround(seconds * 1000.0);
+  link::WaitProgress progress(m_link.dialogs(), "Phasing", "The rotor is held in place", end - waiter.nowMs(),
+                              waiter.nowMs());
   // The first look comes a moment after the amplifier was switched on: its status follows a servo cycle
   // later.
   int64_t nextWatch = waiter.nowMs() + kWatchMs;
   for (;;) {
+    progress.update(waiter.nowMs());
     waiter.processEvents();
     if (m_link.motionBlocked()) return PhasingFailure::Stopped;
     if (waiter.nowMs() >= nextWatch) {

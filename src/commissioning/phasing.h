@@ -47,7 +47,7 @@ class MotorPhasing {
   void phaseShiftCorrection(int motor, int pageOfMotor);
 
  private:
-  PhasingFailure holdFor(int motor, int seconds);
+  PhasingFailure holdFor(int motor, double seconds);  // [s]
   PhasingFailure heldMotorStatus(int motor);
 
   link::ControllerLink& m_link;

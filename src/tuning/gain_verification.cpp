@@ -49,8 +49,9 @@ StepFigures designFigures(double bandwidthHz, double damping, double integralRad
   const double wi = integralRadPerS;
   const double a2 = 2 * damping * wn + wi, a1 = wn * wn + 2 * damping * wn * wi, a0 = wn * wn * wi;
   const double dt = 0.002 / std::max(wn, wi);
-  // Twenty time constants of the slower of the loop and the integral, but no more than a thousand of the loop:
-  // a slight integral's pole is slow, its residue tiny, and its span would take hundreds of millions of steps.
+  // Twenty time constants of the slower of the loop and the integral, but no more than a thousand of the
+  // loop: a slight integral's pole is slow, its residue tiny, and its span would take hundreds of millions of
+  // steps.
   const double duration = std::min(20 / std::min(damping * wn, wi), 1000 / (damping * wn));
   double z1 = 0, z2 = 0, z3 = 0, peak = 0, peakAt = 0, lastOutside = 0;
   auto derivative = [&](double x1, double x2, double x3, double& d1, double& d2, double& d3) {

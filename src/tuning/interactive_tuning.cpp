@@ -153,7 +153,8 @@ bool InteractiveTuning::waitForMove(int timeMs, bool parabolic) {
       parabolic ? "The parabolic move runs (at most)" : "The step move runs (at most)", deadline - start,
       start);
   bool timedOut = false;
-  while (true) {
+  // A kill (Ctrl+K, a kill button) ends the wait at once: the program would run on to its end.
+  while (!m_link.motionBlocked()) {
     progress.update(waiter.nowMs());
     m_link.SendCommand("P996");
     if (std::trunc(m_link.replyValue()) == 123 &&
@@ -168,7 +169,7 @@ bool InteractiveTuning::waitForMove(int timeMs, bool parabolic) {
     }
     waiter.sleepMs(kPollSleepMs);
   }
-  return !timedOut;
+  return !timedOut && !m_link.motionBlocked();
 }
 
 bool InteractiveTuning::uploadResponse(int32_t size) {
@@ -253,6 +254,14 @@ void InteractiveTuning::runMove(const Move& move) {
     finished = waitForMove(timeMs, move.parabolic);
     dialogs.setCursor(cursor);
     m_moving = false;
+    if (run.stopped()) {
+      // Stopped by a kill: what was gathered is no response to judge, so nothing is plotted or measured, and
+      // nothing is written but what the run puts back.
+      run.finish();
+      dialogs.ShowMessage(move.parabolic ? texts::kParabolicKilled : texts::kStepKilled, texts::kNotice,
+                          link::style::kExclamation);
+      return;
+    }
   }
 
   auto followingErrorCheck = [&] {

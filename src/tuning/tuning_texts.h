@@ -47,6 +47,13 @@ inline constexpr const char* kMoveSizeTooSmall =
     "The value for the move size must be at least 10 counts.  Please choose a valid number.";
 inline constexpr const char* kMoveTimeRange =
     "The value for the move time must be between 1 and 30000 msec.  Please choose a valid number.";
+inline constexpr const char* kStepKilled =
+    "The step move was stopped: the motor was killed. Nothing is plotted; re-enable the motor to move it "
+    "again.";
+inline constexpr const char* kParabolicKilled =
+    "The parabolic move was stopped: the motor was killed. Nothing is plotted; re-enable the motor to move "
+    "it "
+    "again.";
 inline constexpr const char* kStepTimedOut =
     "The allowed time for the step move has been exceeded.  Please check for possible fault conditions.";
 inline constexpr const char* kParabolicTimedOut =

@@ -2,7 +2,10 @@
 
 #include "commissioning/phasing.h"
 
+#include <algorithm>
+
 #include "core_fixture.h"
+#include "link/wait_progress.h"
 
 namespace kelvane::testing {
 namespace {
@@ -65,6 +68,19 @@ TEST_F(PhasingTest, HoldsWithPhaseBSignedByIx72ThenZeroesThePhaseRegister) {
     EXPECT_LE(waiter.nowMs() - start, 5500);
     EXPECT_GE(waiter.eventPasses(), 200);
   }
+}
+
+TEST_F(PhasingTest, TheHoldKeepsItsFractionAndCountsDown) {
+  dialogs.answerMessage(1, "Success", "Your motor is now Phased.");
+  const int64_t start = waiter.nowMs();  // a whole second: the rounded start is now
+  ASSERT_TRUE(phasing.phase(1, {"10", "2.9"}, 85));
+  EXPECT_GE(waiter.nowMs() - start, 2900);
+  EXPECT_LE(waiter.nowMs() - start, 2950);
+  const auto& events = dialogs.events();
+  EXPECT_NE(std::find(events.begin(), events.end(),
+                      "busy Phasing|" + link::WaitProgress::text("The rotor is held in place", 1, 3)),
+            events.end())
+      << "a hold of seconds counts down";
 }
 
 TEST_F(PhasingTest, WithoutAControllerOnlyTheEntriesAreChecked) {

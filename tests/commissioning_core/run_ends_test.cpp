@@ -82,7 +82,11 @@ TEST_F(PhasingEnds, AnythingThatEndsTheHoldEarlyIsNoPhasingAndPutsEverythingBack
     driver.status[0] = {};
     driver.iVariables[100] = 0;
     driver.iVariables[101] = 0;
-    if (c.failureSaid) dialogs.answerMessage(1, "Failure", "NOT phased");
+    if (c.failureSaid) {
+      dialogs.answerMessage(1, "Failure", "NOT phased");
+    } else {
+      dialogs.answerMessage(1, "Notice", "Phasing was stopped: the motor was killed");
+    }
     EXPECT_FALSE(phaseWith([&] { c.during(*this); }));
     dialogs.expectAllAnswered();
     EXPECT_EQ(phasing.failure(), c.failure);

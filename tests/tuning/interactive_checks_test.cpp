@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "commissioning/gathered_data.h"
 #include "commissioning/gathered_data_upload.h"
 #include "fake_driver.h"
+#include "link/command_text.h"
 #include "link/controller_link.h"
 #include "manual_waiter.h"
 #include "scripted_dialogs.h"
@@ -98,6 +100,35 @@ TEST_F(InteractiveChecks, GantryGainsWithinThirtyPercentPassSilently) {
     window.doStep();
     dialogs.expectAllAnswered();
     EXPECT_EQ(moves() - before, differs ? 0u : 1u);
+  }
+}
+
+TEST_F(InteractiveChecks, AKillDuringAMoveEndsItWithoutAPlot) {
+  for (const bool parabolic : {false, true}) {
+    SCOPED_TRACE(parabolic);
+    driver.replies["P996"] = "0\r";  // the move runs on
+    driver.iVariables[5] = 10;
+    window.step() = {"1000", "3000", false};
+    window.parabolic() = {"4000", "3000", false};
+    const int64_t start = waiter.nowMs();
+    const uint64_t kills = link.killCount();
+    waiter.onEvents = [&] {
+      if (waiter.nowMs() - start >= 1000 && link.killCount() == kills)
+        link.KillAll();  // Ctrl+K one second in
+    };
+    dialogs.answerMessage(answer::kOk, texts::kNotice, "was stopped: the motor was killed");
+    parabolic ? window.doParabolic() : window.doStep();
+    waiter.onEvents = nullptr;
+    dialogs.expectAllAnswered();
+    EXPECT_LT(waiter.nowMs() - start, 2000) << "the wait ends with the kill";
+    EXPECT_TRUE(plotted.empty());
+    // After the kill only what the run puts back: the programs cleared and I5 as it was.
+    const auto kill = std::find(driver.commands.begin(), driver.commands.end(), "<11>");
+    ASSERT_NE(kill, driver.commands.end());
+    EXPECT_NE(std::find(kill, driver.commands.end(), "I5=10"), driver.commands.end());
+    for (auto line = kill; line != driver.commands.end(); ++line)
+      EXPECT_FALSE(link::EnablesOrMoves(*line)) << *line;
+    driver.commands.clear();
   }
 }
 
