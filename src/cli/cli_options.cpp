@@ -75,6 +75,8 @@ std::optional<CliOptions> parseCommandLine(const std::vector<std::string>& words
       options.csvFile = value;
     } else if (name == "png") {
       options.pngFile = value;
+    } else if (name == "history") {
+      options.historyFile = value;
     } else {
       options.settings[name] = value;
     }

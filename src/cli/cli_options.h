@@ -18,6 +18,7 @@ struct CliOptions {
   std::string answersFile;                      // --answers FILE
   std::string csvFile;                          // --csv FILE: the gathered data
   std::string pngFile;                          // --png FILE: the plot
+  std::string historyFile;                      // --history FILE: the session kept across runs
   bool help = false;                            // --help / -h
   std::map<std::string, std::string> settings;  // the command's own --name value pairs
   std::vector<std::string> arguments;           // words after the command that are not options

@@ -16,6 +16,9 @@ namespace kelvane::link {
 class DriverApi;
 class ControllerLink;
 }  // namespace kelvane::link
+namespace kelvane::history {
+class HistoryStore;
+}
 
 namespace kelvane::cli {
 
@@ -31,6 +34,8 @@ struct CommandContext {
   nlohmann::json results = nlohmann::json::object();
   std::string error;                      // why the command did not end with Done
   InterruptibleWaiter* waiter = nullptr;  // the Ctrl+C watch: a core's cancel path goes here
+  // The session's history: this run's records, after those of the --history file when one is named.
+  history::HistoryStore* history = nullptr;
 
   // A --name value setting of the command as typed, or fallback when it was not given.
   std::string setting(const std::string& name, const std::string& fallback = {}) const {
@@ -92,5 +97,6 @@ ExitStatus runHome(CommandContext& context);
 ExitStatus runBackup(CommandContext& context);
 ExitStatus runRestore(CommandContext& context);
 ExitStatus runDiff(CommandContext& context);
+ExitStatus runReport(CommandContext& context);
 
 }  // namespace kelvane::cli

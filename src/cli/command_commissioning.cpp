@@ -11,6 +11,7 @@
 #include "commissioning/offset_calibration.h"
 #include "commissioning/phasing.h"
 #include "commissioning/six_step.h"
+#include "handover/test_records.h"
 #include "link/command_text.h"
 #include "link/controller_link.h"
 
@@ -46,6 +47,11 @@ ExitStatus runCalibrateOffset(CommandContext& context) {
     const CancelOnInterrupt wayOut(context.waiter, [] {});
     calibrated = calibration.calibrate(motor, context.setting("step", "0.01"), context.setting("limit", "1"));
   }
+  const bool interrupted = context.waiter && context.waiter->cancelledByInterrupt();
+  handover::keepTest(context.history, link, motor,
+                     handover::offsetCalibrationRecord(
+                         {context.setting("step", "0.01"), context.setting("limit", "1"),
+                          &calibration.lastRun(), calibration.linkLost(), session.Cancelled || interrupted}));
   if (!calibrated)
     return context.driver.sent().size() == sentBefore ? ExitStatus::BadInput : ExitStatus::TestFailed;
   if (calibration.linkLost()) {
@@ -56,7 +62,7 @@ ExitStatus runCalibrateOffset(CommandContext& context) {
   const long proposed = std::lround(link.replyValue());
   const long after = readIVariable(link, motor, 29);
   // Ctrl+C's kill reports "Success" too: only a calibration that ran to its end counts.
-  calibrated = said(context, "Success") && !(context.waiter && context.waiter->cancelledByInterrupt());
+  calibrated = said(context, "Success") && !interrupted;
   context.results = {{"calibrated", calibrated}, {"ix29_after", after}};
   if (calibrated) context.results["proposed_correction"] = proposed;
   if (calibrated) context.out << "Proposed correction: " << proposed << "\n";
@@ -102,6 +108,7 @@ ExitStatus runSixStep(CommandContext& context) {
   }
 
   const auto& found = work.motors.at(static_cast<std::size_t>(motor));
+  handover::keepTest(context.history, link, motor, handover::sixStepRecord(entries, test, found));
   if (found.measured) {
     const auto analysis = commissioning::analyseSixSteps(found.steps);
     context.results["steps"] = found.steps;
@@ -167,6 +174,7 @@ ExitStatus runCommutationSize(CommandContext& context) {
   int16_t page = 7;
   const int result = check.run(motor, entries, page);
   const auto& found = work.motors.at(static_cast<std::size_t>(motor));
+  handover::keepTest(context.history, link, motor, handover::commutationSizeRecord(result, found));
   if (found.ix70 != commissioning::kUnset) {
     context.results["ix70"] = found.ix70;
     context.results["ix71"] = found.ix71;
@@ -192,9 +200,11 @@ ExitStatus runPhase(CommandContext& context) {
   commissioning::MotorPhasing phasing(link);
   // Ctrl+C ends the hold: the motor is killed, the phasing ends as stopped and puts back what it changed.
   const CancelOnInterrupt wayOut(context.waiter, [] {});
-  const bool phased =
-      phasing.phase(motor, {context.setting("current", "10"), context.setting("time", "5")},
-                    ix72 == 85 || ix72 == 171 ? static_cast<int32_t>(ix72) : commissioning::kUnset);
+  const commissioning::PhasingEntries entries{context.setting("current", "10"), context.setting("time", "5")};
+  const bool phased = phasing.phase(
+      motor, entries, ix72 == 85 || ix72 == 171 ? static_cast<int32_t>(ix72) : commissioning::kUnset);
+  handover::keepTest(context.history, link, motor,
+                     handover::phasingRecord(entries, phased, phasing.failure()));
   context.results["ix72"] = ix72;
   context.results["phased"] = phased;
   if (!phased) {

@@ -7,6 +7,7 @@
 #include "cli/cli_session.h"
 #include "cli/command.h"
 #include "commissioning/gathered_data_driver.h"
+#include "handover/test_records.h"
 #include "link/controller_link.h"
 #include "tuning/bode_model.h"
 #include "tuning/frequency_response_run.h"
@@ -91,6 +92,8 @@ ExitStatus runFrequencyResponse(CommandContext& context) {
     const CancelOnInterrupt stop(context.waiter, [&run] { run.requestStop(); });
     outcome = run.run(settings);
   }
+  handover::keepTest(context.history, *context.link, settings.motor,
+                     handover::frequencyResponseRecord(settings, outcome));
   context.results["outcome"] = codeName(outcome.code);
   context.results["attempts"] = outcome.attempts;
   context.results["amplitude"] = outcome.amplitude;

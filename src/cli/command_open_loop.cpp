@@ -14,6 +14,7 @@
 #include "commissioning/invert_decode.h"
 #include "commissioning/open_loop_test.h"
 #include "commissioning/plot_builder.h"
+#include "handover/test_records.h"
 #include "link/controller_link.h"
 
 namespace kelvane::cli {
@@ -83,6 +84,9 @@ ExitStatus runOpenLoop(CommandContext& context) {
     outcome = test.run(motor, entries);
   }
   context.results["outcome"] = outcomeName(outcome);
+  handover::keepTest(context.history, *context.link, motor.motor,
+                     handover::openLoopRecord(entries, outcome, plotter.model() ? &*plotter.model() : nullptr,
+                                              plotter.data().samplePeriodMs()));
   if (const auto& model = plotter.model()) {
     nlohmann::json series = nlohmann::json::array();
     for (const auto& s : model->chart.series) {

@@ -160,6 +160,16 @@ const std::vector<Command>& allCommands() {
        {"file", "against", "motors"},
        runDiff,
        "against"},
+      {"report",
+       "writes the commissioning report (PDF or HTML): the cover, and per motor its settings as the "
+       "controller "
+       "holds them and every test, gain set and move --history kept",
+       "--file R.pdf|R.html --history FILE [--motors all|N[,N...] (default: the motors with records)] "
+       "[--machine TEXT] [--by TEXT] [--notes TEXT]",
+       true,
+       false,
+       {"file", "motors", "machine", "by", "notes"},
+       runReport},
   };
   return commands;
 }

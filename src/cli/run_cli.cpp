@@ -6,6 +6,8 @@
 
 #include "cli/cli_session.h"
 #include "cli/command.h"
+#include "history/history_file.h"
+#include "history/history_store.h"
 #include "link/motor_run.h"
 
 namespace kelvane::cli {
@@ -43,6 +45,9 @@ const char* kCommonOptions =
     "name)\n"
     "  --csv FILE      save the plotted data (step, parabolic, open-loop)\n"
     "  --png FILE      save the plot as a picture (drawn offscreen: no display needed)\n"
+    "  --history FILE  the session's history (tests, gain sets, moves) kept across runs in FILE: read "
+    "first,\n"
+    "                  written back with this run's records (report reads it)\n"
     "Without --yes or --answers a question that needs an answer ends the command (exit status 6).\n"
     "Exit status: 0 done, 1 failed, 2 bad input, 3 refused by a safety check, 4 link failure, 5 test "
     "failed,\n"
@@ -144,6 +149,10 @@ int runCli(const std::vector<std::string>& words, link::DriverApi* driver, const
     return finish(options, nullptr, nullptr, ExitStatus::BadInput, error, out, err);
   // With --json standard output carries only the JSON object; the messages are inside it.
   ConsoleDialogs dialogs(policy, err, options.json);
+  // One run is one session; a --history file carries the session over from earlier runs.
+  history::HistoryStore history;
+  if (!options.historyFile.empty() && !history::loadHistoryFile(options.historyFile, history, error))
+    return finish(options, nullptr, nullptr, ExitStatus::BadInput, error, out, err);
   InterruptibleWaiter waiter;
   RecordingDriver recording(*driver);
   CliSession session(recording, dialogs, waiter);
@@ -154,8 +163,9 @@ int runCli(const std::vector<std::string>& words, link::DriverApi* driver, const
   watchInterrupts();
   // The command owns the motors from here to its end: after a kill nothing it sends enables or moves one.
   std::optional<link::MotorRun> commandRun;
-  const bool needsDevice =
-      command->needsDevice && (command->noDeviceWith.empty() || !options.settings.count(command->noDeviceWith));
+  context.history = &history;
+  const bool needsDevice = command->needsDevice &&
+                           (command->noDeviceWith.empty() || !options.settings.count(command->noDeviceWith));
   if (needsDevice) {
     const ExitStatus opened = session.open(options.device, error);
     if (opened != ExitStatus::Done) return finish(options, &context, &dialogs, opened, error, out, err);
@@ -229,6 +239,17 @@ int runCli(const std::vector<std::string>& words, link::DriverApi* driver, const
     // Whatever the test made of the silence, the controller was lost: no result of this run holds.
     status = ExitStatus::LinkFailure;
     error = lostText(recording);
+  }
+  // The history is written whatever the outcome: a failed or stopped run is part of the session too. Undo
+  // relies on it, so a history that could not be written is not a success.
+  std::string historyError;
+  if (!options.historyFile.empty() && !history::saveHistoryFile(options.historyFile, history, historyError)) {
+    if (status == ExitStatus::Done) {
+      status = ExitStatus::Failure;
+      error = historyError;
+    } else {
+      err << "kelvane-cli: " << historyError << "\n";
+    }
   }
   return finish(options, &context, &dialogs, status, error, out, err);
 }

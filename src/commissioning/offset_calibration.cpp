@@ -63,6 +63,8 @@ bool OffsetCalibration::entriesAccepted(double step, double limit) {
 
 bool OffsetCalibration::calibrate(int motor, const std::string& stepText,
                                   const std::string& voltageLimitText) {
+  m_lastRun.reset();
+  m_linkLost = false;
   // Only a plain number reaches the controller: the step text becomes part of a command line.
   const auto step = readTypedNumber(stepText);
   const auto limit = readTypedNumber(voltageLimitText);
@@ -101,6 +103,7 @@ bool OffsetCalibration::calibrate(int motor, const std::string& stepText,
   if (!run.stopped()) m_window.run(form);
   if (!form.closed()) form.close();
   if (!run.finish()) m_linkLost = true;
+  m_lastRun = form.state();
   return true;
 }
 

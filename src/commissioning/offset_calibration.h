@@ -29,6 +29,9 @@ class OffsetCalibration {
   bool calibrate(int motor, const std::string& stepText, const std::string& voltageLimitText);
   // The controller stopped answering, or answered with what is not a value, during the last calibration.
   bool linkLost() const { return m_linkLost; }
+  // The progress window's state when the last calibration's run ended; nullopt when it never started (an
+  // entry was refused).
+  const std::optional<TaskFormState>& lastRun() const { return m_lastRun; }
 
   // The lines sent before the program: its variables and M-variable definitions. stepText is the step size
   // as the user typed it, already checked to be a number.
@@ -43,6 +46,7 @@ class OffsetCalibration {
   TaskSession& m_session;
   ProgressWindow& m_window;
   bool m_linkLost = false;
+  std::optional<TaskFormState> m_lastRun;
 };
 
 // A decimal number as a technician types it (a decimal comma is read as a point): optional sign, digits and

@@ -102,8 +102,10 @@ int SixStepTest::run(int motor, SixStepEntries& entries, int16_t& page) {
   MotorCommutation& record = m_work.motors.at(static_cast<size_t>(motor));
   m_linkLost = false;
   m_refusedBySafety = false;
+  m_lastRun = {};
   double percent = 0;
   if (!magnitudeFrom(motor, entries, percent)) return -1;
+  m_lastRun.magnitudePercent = percent;
 
   if (!m_link.isOpen()) {
     record.steps.fill(kDryRunStep);
@@ -150,7 +152,10 @@ int SixStepTest::run(int motor, SixStepEntries& entries, int16_t& page) {
     m_link.dialogs().ShowMessage(texts::killRefused(motor), "Error", link::style::kStop);
     return -1;
   }
-  if (readStatus == kRoutineCancelled || run.stopped()) return -1;
+  if (readStatus == kRoutineCancelled || run.stopped()) {
+    m_lastRun.stopped = m_lastRun.started;
+    return -1;
+  }
   if (m_linkLost || !finished) {
     m_link.dialogs().ShowMessage("The Six Step Test did not finish (driver status " +
                                      std::to_string(readStatus) +
@@ -196,6 +201,7 @@ bool SixStepTest::measure(link::MotorRun& run, int motor, double percent, int32_
                                         : int16_t{kRoutineCancelled};
   m_link.SendCommand(phaseRegisterDefinition(motor));
   if (notice) dialogs.HideBusyNotice();
+  m_lastRun.started = started == kRoutineStarted;
 
   // A program that did not start would leave the window waiting for progress that never comes.
   bool lost = false;
@@ -226,6 +232,7 @@ bool SixStepTest::measure(link::MotorRun& run, int motor, double percent, int32_
   if (readStatus != kRoutineStarted) return false;
   record.steps = steps;
   record.measured = true;
+  m_lastRun.measured = true;
   return true;
 }
 

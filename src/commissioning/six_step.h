@@ -52,6 +52,15 @@ class SixStepTest {
   bool linkLost() const { return m_linkLost; }
   // The amplifier fault or limit check refused the last run.
   bool refusedBySafety() const { return m_refusedBySafety; }
+  // How far the last run came: the test program was started (the motor was driven), six steps were read, a
+  // kill or Cancel stopped it.
+  struct RunEnd {
+    bool started = false;
+    bool measured = false;
+    bool stopped = false;
+    double magnitudePercent = 0;  // [% of full output] the current vector held
+  };
+  const RunEnd& lastRun() const { return m_lastRun; }
 
  private:
   bool magnitudeFrom(int motor, SixStepEntries& entries, double& percent);
@@ -65,6 +74,7 @@ class SixStepTest {
   CommutationWork& m_work;
   bool m_linkLost = false;
   bool m_refusedBySafety = false;
+  RunEnd m_lastRun;
 };
 
 }  // namespace kelvane::commissioning

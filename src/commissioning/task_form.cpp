@@ -71,6 +71,7 @@ void TaskForm::tickCalibration() {
   }
   if (calibrationLimitReached()) {
     m_link.SendCommand(link::MotorCommand(n, "k"));
+    m_state.limitReached = true;
     m_link.dialogs().ShowMessage(texts::kCalibrationLimit, "Failure", link::style::kStop);
     close();
     return;
@@ -79,6 +80,7 @@ void TaskForm::tickCalibration() {
   if (m_state.percent >= 100) {
     m_link.SendCommand(link::MotorCommand(n, "k"));
     if (query("P998") != 2) {
+      m_state.notCalibrated = true;
       m_link.dialogs().ShowMessage(texts::kNotCalibrated, "Warning", link::style::kExclamation);
     }
     close();
@@ -91,12 +93,15 @@ void TaskForm::offerOffset() {
   m_link.SendCommand(link::MotorCommand(n, "k"));
   m_link.SendCommand("P3");
   const std::string offset = m_link.replyLine();
+  m_state.offsetFound = offset;
   const int answer =
       m_link.dialogs().ShowMessage("The DAC offset of " + offset + " need to be added to the variable " +
                                        ix29 + ". Do you wish to make the change?",
                                    "Success", link::style::kYesNo);
   if (answer == link::answer::kYes) m_link.SendCommand(ix29 + "=" + ix29 + "+P3");
+  m_state.offsetAdded = answer == link::answer::kYes;
   m_link.SendCommand(ix29);
+  m_state.ix29After = m_link.replyLine();
   m_link.dialogs().ShowMessage("The DAC offset " + ix29 + "=" + m_link.replyLine(), "Notice",
                                link::style::kInformation);
 }

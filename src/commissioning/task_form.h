@@ -50,6 +50,12 @@ struct TaskFormState {
   bool closed = false;
   bool linkLost = false;  // VEXA stopped answering: the window closed without a result
   bool stalled = false;   // the progress stood still far longer than a step takes: closed without a result
+  // Offset calibration: what the controller program found and what became of it.
+  std::string offsetFound;     // P3 as the controller wrote it; "" when the search did not end
+  bool offsetAdded = false;    // the user let it be added to Ix29
+  std::string ix29After;       // Ix29 as read back after the offer
+  bool limitReached = false;   // the output reached the user's voltage limit first
+  bool notCalibrated = false;  // the count ran out without the program reporting an end
 };
 
 class TaskForm {

@@ -44,6 +44,8 @@ ReportEntry testEntry(const history::TestRecord& test) {
   entry.passed = test.passed;
   entry.inputs = rowsOf(test.inputs);
   entry.results = rowsOf(test.results);
+  if (!test.traces.empty() && !test.xAxis.values.empty())
+    entry.plot = traceChart(capitalised(test.kind), test.xAxis, test.traces);
   return entry;
 }
 
@@ -90,23 +92,29 @@ std::string figureText(double value) {
 }
 
 commissioning::ChartModel moveChart(const history::MoveRecord& move) {
+  return traceChart(capitalised(history::moveKindName(move.kind)) + " move: " + std::to_string(move.sizeCts) +
+                        " cts in " + std::to_string(move.timeMs) + " ms",
+                    move.xAxis, move.traces);
+}
+
+commissioning::ChartModel traceChart(const std::string& title, const history::Trace& xAxis,
+                                     const std::vector<history::Trace>& traces) {
   commissioning::ChartModel chart;
-  chart.titles[commissioning::kMainTitle] = capitalised(history::moveKindName(move.kind)) +
-                                            " move: " + std::to_string(move.sizeCts) + " cts in " +
-                                            std::to_string(move.timeMs) + " ms";
-  chart.pointCount = static_cast<int>(move.xAxis.values.size());
-  chart.timeAxisLabel = move.xAxis.name + (move.xAxis.unit.empty() ? "" : " (" + move.xAxis.unit + ")");
-  const std::string leftUnit = move.traces.front().unit;
+  chart.titles[commissioning::kMainTitle] = title;
+  chart.pointCount = static_cast<int>(xAxis.values.size());
+  chart.timeAxisLabel = xAxis.name + (xAxis.unit.empty() ? "" : " (" + xAxis.unit + ")");
+  if (traces.empty()) return chart;
+  const std::string leftUnit = traces.front().unit;
   static const commissioning::SeriesColour colours[] = {commissioning::SeriesColour::White,
                                                         commissioning::SeriesColour::Red,
                                                         commissioning::SeriesColour::Yellow};
   std::size_t k = 0;
   std::string rightUnit;
-  for (const auto& trace : move.traces) {
+  for (const auto& trace : traces) {
     commissioning::PlotSeries series;
     series.legend = trace.name;
     series.values = trace.values;
-    series.values.resize(move.xAxis.values.size(), series.values.empty() ? 0.0 : series.values.back());
+    series.values.resize(xAxis.values.size(), series.values.empty() ? 0.0 : series.values.back());
     series.unit = trace.unit;
     series.colour = colours[k++ % 3];
     series.axis =
@@ -116,10 +124,10 @@ commissioning::ChartModel moveChart(const history::MoveRecord& move) {
   }
   chart.leftAxisLabel = "(" + leftUnit + ")";
   if (!rightUnit.empty()) chart.rightAxisLabel = "(" + rightUnit + ")";
-  // Time labels at the samples, as the plot window numbers its axis.
-  const std::size_t step = std::max<std::size_t>(1, move.xAxis.values.size() / 10);
-  for (std::size_t i = 0; i < move.xAxis.values.size(); i += step)
-    chart.timeLabels.push_back({static_cast<int>(i), figureText(move.xAxis.values[i])});
+  // Labels at about ten of the samples, as the plot window numbers its axis.
+  const std::size_t step = std::max<std::size_t>(1, xAxis.values.size() / 10);
+  for (std::size_t i = 0; i < xAxis.values.size(); i += step)
+    chart.timeLabels.push_back({static_cast<int>(i), figureText(xAxis.values[i])});
   return chart;
 }
 
@@ -228,7 +236,7 @@ void gainTable(std::ostringstream& html, const ReportEntry& entry) {
 
 }  // namespace
 
-std::string reportHtml(const ReportContent& content, const PictureSource& pictureOf) {
+std::string reportHtml(const ReportContent& content, const PictureSource& pictureOf, int pictureWidthPx) {
   const ReportCover& c = content.cover;
   std::ostringstream html;
   html << "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" << kReportTitle
@@ -269,7 +277,8 @@ std::string reportHtml(const ReportContent& content, const PictureSource& pictur
       gainTable(html, entry);
       comparison(html, entry);
       if (entry.plot && pictureOf)
-        html << "<p><img src=\"" << escapedHtml(pictureOf(motor.motor, k)) << "\" width=\"640\"></p>\n";
+        html << "<p><img src=\"" << escapedHtml(pictureOf(motor.motor, k)) << "\" width=\"" << pictureWidthPx
+             << "\" style=\"max-width: 100%; height: auto\"></p>\n";
     }
   }
   html << "</body></html>\n";

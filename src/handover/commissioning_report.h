@@ -70,13 +70,19 @@ ReportContent reportContent(const history::HistoryStore& store, const ReportCove
 
 // The plot of a move as the plot window drew it: its traces against its time axis.
 commissioning::ChartModel moveChart(const history::MoveRecord& move);
+// A test's or move's traces against their common x axis; the first trace's unit on the left axis.
+commissioning::ChartModel traceChart(const std::string& title, const history::Trace& xAxis,
+                                     const std::vector<history::Trace>& traces);
 
 // A figure as the windows show it.
 std::string figureText(double value);
 
 // The document. pictureOf gives the src of an entry's plot ("report_files/motor1_3.png", or a data: URL).
+// pictureWidthPx: the width each plot is shown at; a page's text width, so no plot runs past the margin.
 using PictureSource = std::function<std::string(int motor, std::size_t entry)>;
-std::string reportHtml(const ReportContent& content, const PictureSource& pictureOf);
+inline constexpr int kPictureWidthPx = 640;
+std::string reportHtml(const ReportContent& content, const PictureSource& pictureOf,
+                       int pictureWidthPx = kPictureWidthPx);
 
 // Text made safe inside HTML.
 std::string escapedHtml(const std::string& text);

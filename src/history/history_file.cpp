@@ -108,6 +108,12 @@ json motorJson(const MotorHistory& history) {
                    {"results", figuresJson(t.results)},
                    {"passed", t.passed},
                    {"verdict", t.verdict}};
+    if (!t.traces.empty()) {
+      json traces = json::array();
+      for (const auto& trace : t.traces) traces.push_back(traceJson(trace));
+      object["x"] = traceJson(t.xAxis);
+      object["traces"] = traces;
+    }
     stampJson(t, object);
     tests.push_back(object);
   }
@@ -136,6 +142,10 @@ MotorHistory motorOf(const json& object) {
     record.results = figuresOf(t.at("results"));
     record.passed = t.at("passed").get<bool>();
     record.verdict = t.value("verdict", "");
+    if (t.contains("traces")) {
+      record.xAxis = traceOf(t.at("x"));
+      for (const auto& trace : t.at("traces")) record.traces.push_back(traceOf(trace));
+    }
     history.tests.push_back(std::move(record));
   }
   for (const auto& s : object.at("gain_sets")) {

@@ -39,12 +39,23 @@ struct Stamp {
   int64_t sequence = 0;
 };
 
+// One plotted quantity against the sample index: its name, its unit and its samples.
+struct Trace {
+  std::string name;
+  std::string unit;
+  std::vector<double> values;
+  bool operator==(const Trace&) const = default;
+};
+
 struct TestRecord : Stamp {
   std::string kind;  // "auto-tuning", "open-loop", "six-step", ...
   std::vector<Setting> inputs;
   std::vector<Figure> results;
   bool passed = false;
   std::string verdict;  // what the user was told, in a line
+  // The test's plot, when it drew one (open loop, frequency response): traces against a common x axis.
+  Trace xAxis;
+  std::vector<Trace> traces;
 };
 
 struct GainSetRecord : Stamp {
@@ -58,14 +69,6 @@ struct GainSetRecord : Stamp {
 enum class MoveKind { Step, Parabolic };
 // How a move ended: only a completed move has statistics.
 enum class MoveOutcome { Completed, Killed, TimedOut, Stopped };
-
-// One plotted quantity against the sample index: its name, its unit and its samples.
-struct Trace {
-  std::string name;
-  std::string unit;
-  std::vector<double> values;
-  bool operator==(const Trace&) const = default;
-};
 
 struct MoveRecord : Stamp {
   MoveKind kind = MoveKind::Step;

@@ -93,10 +93,16 @@ class AtomicFile {
   bool m_committed = false;
 };
 
-// Where the file goes: a symbolic link's target (followed as far as it leads), so the link stays a link.
-// Empty (why says why) when that place holds something other than a regular file: a device such as /dev/null
-// or /dev/full, a FIFO, a folder. Nothing is opened on the way, so a FIFO cannot block.
-std::string backupTarget(const std::string& path, std::string& why) {
+// A reply under I9=3 is "I<number>=<value>": the variable asked for and a value that reads as one.
+bool isVariableLine(const std::string& reply, int number) {
+  static const std::regex line(R"(I(\d{1,4})=(-?\d{1,16}(\.\d{1,10})?|\$[0-9A-Fa-f]{1,6}))");
+  std::smatch match;
+  return std::regex_match(reply, match, line) && std::stoi(match[1].str()) == number;
+}
+
+}  // namespace
+
+std::string regularFileTarget(const std::string& path, std::string& why) {
   std::filesystem::path target = path;
   for (int hops = 0; hops < 40; ++hops) {
     std::error_code error;
@@ -118,19 +124,10 @@ std::string backupTarget(const std::string& path, std::string& why) {
   return {};
 }
 
-// A reply under I9=3 is "I<number>=<value>": the variable asked for and a value that reads as one.
-bool isVariableLine(const std::string& reply, int number) {
-  static const std::regex line(R"(I(\d{1,4})=(-?\d{1,16}(\.\d{1,10})?|\$[0-9A-Fa-f]{1,6}))");
-  std::smatch match;
-  return std::regex_match(reply, match, line) && std::stoi(match[1].str()) == number;
-}
-
-}  // namespace
-
 BackupResult writeMotorBackup(ControllerLink& link, const std::vector<int>& motors, const std::string& path) {
   BackupResult result;
   std::string why;
-  const std::string target = backupTarget(path, why);
+  const std::string target = regularFileTarget(path, why);
   if (target.empty()) {
     result.problem = backupNotWritten(path, why);
     return result;

@@ -18,6 +18,11 @@ std::string motorHeader(int motor);
 // "The motor settings were not saved: " + why, and that the file at path is as it was.
 std::string backupNotWritten(const std::string& path, const std::string& why);
 
+// Where a file written at path lands: a symbolic link's target (followed as far as it leads), so the link
+// stays a link. Empty (why says why) when that place holds something other than a regular file: a device
+// such as /dev/null or /dev/full, a FIFO, a folder. Nothing is opened on the way, so a FIFO cannot block.
+std::string regularFileTarget(const std::string& path, std::string& why);
+
 struct BackupResult {
   bool written = false;
   std::string problem;    // why nothing was written ("" when written or when the user stopped)

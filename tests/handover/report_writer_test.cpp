@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cstdlib>
 
 #include "gui_application.h"
 
@@ -51,6 +53,40 @@ TEST(ReportWriter, WritesPdfAndHtmlWithThePlotsAndRefusesOtherNames) {
   EXPECT_FALSE(writeReport(content, dir.filePath("report.txt").toStdString(), error));
   EXPECT_FALSE(error.empty());
   EXPECT_FALSE(QFileInfo::exists(dir.filePath("report.txt")));
+}
+
+// A plot is drawn whole and as wide as the page's text allows: the chart (1000 x 600, dark) keeps its shape
+// on the page that holds it (a chart wider than the text is cut at the margin) and the right margin (15 mm of
+// the A4 page's 210 mm) stays blank. Read back through poppler's renderer, as a person sees the page.
+TEST(ReportWriter, APlotIsDrawnWholeInsideThePageMargins) {
+  kelvane::testing::guiApplication();
+  QTemporaryDir dir;
+  std::string error;
+  const QString pdf = dir.filePath("report.pdf");
+  ASSERT_TRUE(writeReport(contentWithAStep(), pdf.toStdString(), error)) << error;
+  const QString prefix = dir.filePath("page");
+  const std::string render =
+      "pdftoppm -r 50 -png -f 2 -l 2 '" + pdf.toStdString() + "' '" + prefix.toStdString() + "'";
+  ASSERT_EQ(std::system(render.c_str()), 0) << render;
+  const QImage page(prefix + "-2.png");
+  ASSERT_FALSE(page.isNull());
+  // The chart's rows are those mostly dark (text and table lines are thin).
+  QRect chart;
+  for (int y = 0; y < page.height(); ++y) {
+    int dark = 0, first = page.width(), last = -1;
+    for (int x = 0; x < page.width(); ++x)
+      if (qGray(page.pixel(x, y)) < 64) {
+        ++dark;
+        first = std::min(first, x);
+        last = std::max(last, x);
+      }
+    if (dark > page.width() / 4) chart |= QRect(first, y, last - first + 1, 1);
+  }
+  ASSERT_FALSE(chart.isEmpty());
+  EXPECT_NEAR(double(chart.width()) / chart.height(), 1000.0 / 600.0, 0.05)
+      << chart.width() << "x" << chart.height();
+  EXPECT_LT(chart.right(), page.width() * (210 - 15) / 210);
+  EXPECT_GT(chart.width(), page.width() * 150 / 210);  // about the text's width (180 mm), not a thumbnail
 }
 
 }  // namespace

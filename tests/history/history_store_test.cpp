@@ -48,7 +48,7 @@ TEST(HistoryStore, StampsRecordsInOrderAndTellsWhichMotorChanged) {
   std::vector<int> changed;
   store.changed = [&](int motor) { changed.push_back(motor); };
   const auto first =
-      store.addTest(2, {{}, "auto-tuning", {{"mode", "torque"}}, {{"K", 3000, "cts/s²"}}, true, ""});
+      store.addTest(2, {{}, "auto-tuning", {{"mode", "torque"}}, {{"K", 3000, "cts/s²"}}, true, "", {}, {}});
   const auto second = store.addMove(2, move(MoveKind::Step));
   const auto third = store.addGainSet(5, gainSet("100", "200"));
   EXPECT_LT(first, second);
@@ -140,7 +140,16 @@ class HistoryFile : public ::testing::Test {
 
 TEST_F(HistoryFile, AWholeHistoryComesBackAsItWasSavedAndNumbersGoOnAfterIt) {
   auto store = steppingStore();
-  store.addTest(4, {{}, "auto-tuning", {{"bandwidth", "10"}}, {{"K", 2966.5, "cts/s²"}}, false, "refused"});
+  store.addTest(
+      4, {{}, "auto-tuning", {{"bandwidth", "10"}}, {{"K", 2966.5, "cts/s²"}}, false, "refused", {}, {}});
+  store.addTest(4, {{},
+                    "open loop test",
+                    {},
+                    {},
+                    true,
+                    "",
+                    {"Time", "ms", {0, 2, 4}},
+                    {{"Output", "% of full output", {10, 10, -10}}, {"Velocity", "cts/ms", {0, 3, 1}}}});
   const auto set = store.addGainSet(4, gainSet("100", "200"));
   store.setAchieved(4, set, {{"overshoot", 4.4, "%"}});
   store.addMove(4, move(MoveKind::Parabolic, MoveOutcome::Killed, "-17"));
@@ -152,6 +161,9 @@ TEST_F(HistoryFile, AWholeHistoryComesBackAsItWasSavedAndNumbersGoOnAfterIt) {
   EXPECT_EQ(nlohmann::json(toJson(loaded)), toJson(store));
   const auto& motor4 = loaded.motor(4);
   EXPECT_EQ(motor4.tests[0].time, store.motor(4).tests[0].time);
+  EXPECT_TRUE(motor4.tests[0].traces.empty());
+  EXPECT_EQ(motor4.tests[1].xAxis, (Trace{"Time", "ms", {0, 2, 4}}));
+  EXPECT_EQ(motor4.tests[1].traces.at(1), (Trace{"Velocity", "cts/ms", {0, 3, 1}}));
   EXPECT_EQ(motor4.moves[0].outcome, MoveOutcome::Killed);
   EXPECT_EQ(motor4.moves[0].gains.at(36), "0.25");
   EXPECT_EQ(motor4.moves[0].traces[0], (Trace{"position", "cts", {0, 500, 1000}}));

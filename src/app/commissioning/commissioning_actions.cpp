@@ -16,6 +16,7 @@
 #include "commissioning/phasing.h"
 #include "commissioning/resolver_phasing.h"
 #include "commissioning/six_step.h"
+#include "handover/test_records.h"
 #include "link/controller_link.h"
 
 namespace kelvane::app {
@@ -103,6 +104,8 @@ int CommissioningActions::continueSixStep(int16_t& page) {
   };
   test.refreshIVariableList = refreshIVariableList;
   const int ok = test.run(n, entries, page);
+  handover::keepTest(testHistory, m_link, n,
+                     handover::sixStepRecord(entries, test, m_work.motors.at(static_cast<size_t>(n))));
   if (m_title) m_title->setText(title);
   if (m_panels->MagText) m_panels->MagText->setText(QString::fromStdString(entries.MagText));
 
@@ -136,6 +139,7 @@ int CommissioningActions::continueCommutationSize(int16_t& page) {
   commissioning::CommutationSize check(m_link, m_work);
   check.refreshIVariableList = refreshIVariableList;
   const int ok = check.run(n, entries, page);
+  handover::keepTest(testHistory, m_link, n, handover::commutationSizeRecord(ok, work));
 
   r.Linear = entries.linear ? wizard::kTrue : wizard::kFalse;
   if (entries.linear) {
@@ -172,13 +176,21 @@ int CommissioningActions::continueResolverPhasing() {
 void CommissioningActions::phaseThisMotor() {
   const float ix72 = record().CommPhaseAngle;
   commissioning::MotorPhasing phasing(m_link);
-  phasing.phase(motor(), {textOf(m_magTxt), textOf(m_timeTxt)},
-                wizard::isSet(ix72) ? static_cast<int32_t>(ix72) : commissioning::kUnset);
+  const commissioning::PhasingEntries entries{textOf(m_magTxt), textOf(m_timeTxt)};
+  const bool phased = phasing.phase(motor(), entries,
+                                    wizard::isSet(ix72) ? static_cast<int32_t>(ix72) : commissioning::kUnset);
+  handover::keepTest(testHistory, m_link, motor(),
+                     handover::phasingRecord(entries, phased, phasing.failure()));
 }
 
 void CommissioningActions::calibrateDac() {
   commissioning::OffsetCalibration calibration(m_link, m_session, m_window);
-  calibration.calibrate(motor(), textOf(m_panels->StepSzTxT), textOf(m_panels->txtDACvolt));
+  const std::string step = textOf(m_panels->StepSzTxT);
+  const std::string limit = textOf(m_panels->txtDACvolt);
+  calibration.calibrate(motor(), step, limit);
+  handover::keepTest(testHistory, m_link, motor(),
+                     handover::offsetCalibrationRecord(
+                         {step, limit, &calibration.lastRun(), calibration.linkLost(), m_session.Cancelled}));
   if (onOffsetChanged) onOffsetChanged(textOf(m_panels->StepSzTxT));
 }
 

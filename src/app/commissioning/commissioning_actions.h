@@ -22,6 +22,9 @@ class QPushButton;
 namespace kelvane::link {
 class ControllerLink;
 }
+namespace kelvane::history {
+class HistoryStore;
+}
 
 namespace kelvane::app {
 
@@ -51,6 +54,8 @@ class CommissioningActions : public QObject {
   // The offset calibration or the bias test ran: the offset page reads the controller again; the argument is
   // the calibration step size the page shows.
   std::function<void(const std::string& stepSize)> onOffsetChanged;
+  // The session's history the tests that ran are kept in (none: not kept).
+  history::HistoryStore* testHistory = nullptr;
 
   commissioning::TaskSession& session() { return m_session; }
   commissioning::CommutationWork& work() { return m_work; }

@@ -66,6 +66,7 @@ void CommissioningWindows::showOpenLoopTest() {
     return m;
   };
   OpenLoopForm form(m_link, plots(), motorUnderTest, m_window.data());
+  form.testHistory = testHistory;
   form.exec();
   if (onDecodeChanged) onDecodeChanged();
 }

@@ -22,6 +22,10 @@ namespace kelvane::wizard {
 class MotorSetup;
 }
 
+namespace kelvane::history {
+class HistoryStore;
+}
+
 namespace kelvane::app {
 
 class GatheredDataPlots;
@@ -55,6 +59,8 @@ class CommissioningWindows : public QObject {
   // An encoder decode may have changed (the invert button, the open loop test's plot): the page reads it
   // again.
   std::function<void()> onDecodeChanged;
+  // The session's history the tests that ran are kept in (none: not kept).
+  history::HistoryStore* testHistory = nullptr;
 
  private:
   link::ControllerLink& m_link;

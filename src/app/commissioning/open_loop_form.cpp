@@ -14,6 +14,7 @@
 #include "app/plot/gathered_data_plots.h"
 #include "commissioning/invert_decode.h"
 #include "commissioning/open_loop_texts.h"
+#include "handover/test_records.h"
 #include "link/controller_link.h"
 
 namespace kelvane::app {
@@ -104,9 +105,15 @@ commissioning::OpenLoopTest::Outcome OpenLoopForm::runTest() {
   m_exit->setEnabled(false);
   m_cancel->setEnabled(true);
   m_killWatch->start();
-  const auto outcome = m_test.run(
-      motor, {m_reps->text().toStdString(), m_time->text().toStdString(), m_magnitude->text().toStdString()});
+  m_plots.forgetShown();
+  const commissioning::OpenLoopEntries entries{m_reps->text().toStdString(), m_time->text().toStdString(),
+                                               m_magnitude->text().toStdString()};
+  const auto outcome = m_test.run(motor, entries);
   m_killWatch->stop();
+  const auto& shown = m_plots.shown();
+  handover::keepTest(
+      testHistory, m_link, motor.motor,
+      handover::openLoopRecord(entries, outcome, shown ? &*shown : nullptr, m_plots.data().samplePeriodMs()));
   m_cancel->setEnabled(false);
   m_run->setEnabled(true);
   m_exit->setEnabled(true);

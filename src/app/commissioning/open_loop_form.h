@@ -15,6 +15,10 @@ namespace kelvane::link {
 class ControllerLink;
 }
 
+namespace kelvane::history {
+class HistoryStore;
+}
+
 namespace kelvane::app {
 
 class GatheredDataPlots;
@@ -29,6 +33,8 @@ class OpenLoopForm : public QDialog {
   // OpenLoopButton: runs the test with the entries.
   commissioning::OpenLoopTest::Outcome runTest();
   commissioning::OpenLoopTest& test() { return m_test; }
+  // The session's history each test that ran is kept in (none: not kept).
+  history::HistoryStore* testHistory = nullptr;
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -8,12 +8,15 @@
 #include <QImage>
 #include <QPageSize>
 #include <QPdfWriter>
+#include <QSaveFile>
 #include <QTextDocument>
 #include <QUrl>
 #include <QWidget>
+#include <optional>
 
 #include "app/plot/chart_adapter.h"
 #include "app/plot/chart_binding.h"
+#include "link/motor_backup_file.h"
 
 namespace kelvane::app {
 
@@ -21,6 +24,7 @@ namespace {
 
 constexpr int kPlotWidth = 1000;  // [px] about the plot window's chart
 constexpr int kPlotHeight = 600;  // [px]
+constexpr int kLayoutDpi = 96;    // [px/inch] the document is laid out at, as on a screen
 
 QImage drawPlot(const commissioning::ChartModel& model) {
   QWidget host;
@@ -35,30 +39,58 @@ std::string pictureName(int motor, std::size_t entry) {
   return "motor" + std::to_string(motor) + "_" + std::to_string(entry + 1) + ".png";
 }
 
-bool writePdf(const handover::ReportContent& content, const QString& path, std::string& error) {
-  QTextDocument document;
-  for (const auto& motor : content.motors)
-    for (std::size_t k = 0; k < motor.entries.size(); ++k)
-      if (motor.entries[k].plot)
-        document.addResource(QTextDocument::ImageResource,
-                             QUrl(QString::fromStdString(pictureName(motor.motor, k))),
-                             QVariant(drawPlot(*motor.entries[k].plot)));
-  document.setHtml(QString::fromStdString(
-      handover::reportHtml(content, [](int motor, std::size_t entry) { return pictureName(motor, entry); })));
-  QPdfWriter writer(path);
-  writer.setPageSize(QPageSize(QPageSize::A4));
-  writer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
-  writer.setTitle(QString::fromUtf8(handover::kReportTitle));
-  writer.setCreator(QStringLiteral("Kelvane"));
-  document.print(&writer);
-  if (!QFileInfo(path).isFile() || QFileInfo(path).size() == 0) {
-    error = "The report could not be written to " + path.toStdString() + ".";
-    return false;
+// The place the report goes: a regular file (or a new one), through a symbolic link as far as it leads. A
+// device, FIFO or folder is refused before anything is drawn.
+std::optional<QString> reportTarget(const QString& path, std::string& error) {
+  std::string why;
+  const std::string target = link::regularFileTarget(path.toStdString(), why);
+  if (target.empty()) {
+    error = "The report was not written to " + path.toStdString() + ": " + why;
+    return std::nullopt;
   }
-  return true;
+  return QString::fromStdString(target);
+}
+
+// Written beside its place and moved there only when whole, so a failure leaves an earlier report as it was.
+bool commit(QSaveFile& file, const QString& path, std::string& error) {
+  if (file.commit()) return true;
+  error =
+      "The report could not be written to " + path.toStdString() + ": " + file.errorString().toStdString();
+  return false;
+}
+
+bool writePdf(const handover::ReportContent& content, const QString& path, std::string& error) {
+  const auto target = reportTarget(path, error);
+  if (!target) return false;
+  QSaveFile file(*target);
+  if (!file.open(QIODevice::WriteOnly)) return commit(file, path, error);
+  {
+    QPdfWriter writer(&file);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+    writer.setTitle(QString::fromUtf8(handover::kReportTitle));
+    writer.setCreator(QStringLiteral("Kelvane"));
+    QTextDocument document;
+    // Laid out on the page's printable area, so a plot drawn as wide as the text stays inside the margins.
+    const QSizeF page = writer.pageLayout().paintRectPixels(kLayoutDpi).size();
+    document.setPageSize(page);
+    const int textWidth = static_cast<int>(page.width() - 2 * document.documentMargin());
+    for (const auto& motor : content.motors)
+      for (std::size_t k = 0; k < motor.entries.size(); ++k)
+        if (motor.entries[k].plot)
+          document.addResource(QTextDocument::ImageResource,
+                               QUrl(QString::fromStdString(pictureName(motor.motor, k))),
+                               QVariant(drawPlot(*motor.entries[k].plot)));
+    document.setHtml(QString::fromStdString(handover::reportHtml(
+        content, [](int motor, std::size_t entry) { return pictureName(motor, entry); }, textWidth)));
+    document.print(&writer);
+  }
+  return commit(file, path, error);
 }
 
 bool writeHtml(const handover::ReportContent& content, const QString& path, std::string& error) {
+  const auto target = reportTarget(path, error);
+  if (!target) return false;
   const QFileInfo info(path);
   const QString folderName = info.completeBaseName() + "_files";
   QDir folder(info.absoluteDir().filePath(folderName));
@@ -81,15 +113,9 @@ bool writeHtml(const handover::ReportContent& content, const QString& path, std:
   const std::string html = handover::reportHtml(content, [&](int motor, std::size_t entry) {
     return folderName.toStdString() + "/" + pictureName(motor, entry);
   });
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-      file.write(html.data(), static_cast<qint64>(html.size())) != static_cast<qint64>(html.size()) ||
-      !file.flush()) {
-    error =
-        "The report could not be written to " + path.toStdString() + ": " + file.errorString().toStdString();
-    return false;
-  }
-  return true;
+  QSaveFile file(*target);
+  if (file.open(QIODevice::WriteOnly)) file.write(html.data(), static_cast<qint64>(html.size()));
+  return commit(file, path, error);
 }
 
 }  // namespace

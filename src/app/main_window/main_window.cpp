@@ -101,12 +101,14 @@ MainWindow::MainWindow(link::ControllerLink& link, link::Connection& connection,
   m_binder = new WizardPageBinder(m_panels, *m_engine, this);
   m_commissioningWindows = new CommissioningWindows(link, setup, m_panels, this);
   m_commissioningWindows->onDecodeChanged = [this] { m_engine->decodeChangedByTest(); };
+  m_commissioningWindows->testHistory = &m_history;
   // The plot window's 180 degree correction turns the current motor's phase register, then closes the plot.
   m_commissioningWindows->plots().window().setPhaseShiftAction([this] {
     m_commissioning->phaseShiftCorrection();
     m_commissioningWindows->plots().window().close();
   });
   m_commissioning = new CommissioningActions(link, setup, m_panels, m_page->titleLabel(), this);
+  m_commissioning->testHistory = &m_history;
   m_commissioning->onOffsetChanged = [this](const std::string& stepSize) {
     m_engine->offsetChangedByTest(stepSize);
   };
@@ -133,6 +135,7 @@ MainWindow::MainWindow(link::ControllerLink& link, link::Connection& connection,
   auto* tuning = new TuningWindows(link, this);
   tuning->onTuned = [this] { m_engine->clearTuningPending(); };  // no "skip tuning?" once it was done
   tuning->attach();  // the tuning menu entries and the tuning page's buttons
+  tuning->testHistory = &m_history;
   // Nothing on the page until the loading has shown the welcome text.
   m_page->show(wizard::PageFrame{});
   connect(m_tabs, &QTabBar::currentChanged, this, &MainWindow::tabChanged);

@@ -38,7 +38,7 @@ bool GatheredDataPlots::plot(int32_t kind, const commissioning::MotorUnderTest& 
   PlotForm& form = window();
   if (!form.isVisible() && m_parent)
     form.move(m_parent->window()->frameGeometry().topLeft() + QPoint(40, 40));
-  return PlotGatheredData(form, m_builder, m_data, kind, motor);
+  return PlotGatheredData(form, m_builder, m_data, kind, motor, &m_shown);
 }
 
 }  // namespace kelvane::app

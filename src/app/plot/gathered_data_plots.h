@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "app/plot/plot_form.h"
 #include "commissioning/gathered_data.h"
@@ -37,6 +38,9 @@ class GatheredDataPlots : public commissioning::GatherPlotter {
   // kind draws nothing or the user abandoned the plot.
   bool plot(int32_t kind, const commissioning::MotorUnderTest& motor = {}) override;
   PlotForm& window();
+  // What the last plot() drew; empty when it drew nothing or forgetShown() came after it.
+  const std::optional<commissioning::PlotModel>& shown() const { return m_shown; }
+  void forgetShown() { m_shown.reset(); }
 
  private:
   link::ControllerLink& m_link;
@@ -46,6 +50,7 @@ class GatheredDataPlots : public commissioning::GatherPlotter {
   commissioning::GatheredData m_data;
   QPointer<QWidget> m_parent;
   std::unique_ptr<PlotForm> m_window;
+  std::optional<commissioning::PlotModel> m_shown;
 };
 
 }  // namespace kelvane::app

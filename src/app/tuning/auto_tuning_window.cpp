@@ -15,6 +15,7 @@
 #include "app/plot/gathered_data_plots.h"
 #include "app/tuning/filter_window.h"
 #include "app/tuning/tuning_widgets.h"
+#include "handover/test_records.h"
 #include "link/controller_link.h"
 #include "link/dialogs.h"
 #include "tuning/tuning_common.h"
@@ -203,6 +204,10 @@ AutoTuningWindow::AutoTuningWindow(link::ControllerLink& link, GatheredDataPlots
 
   m_core.showResults = [this](const tuning::RecommendedGains& gains) {
     m_tuned = true;
+    // Kept before the results window opens: the gains it implements come after it in the history.
+    handover::keepTest(testHistory, m_link, m_link.CurrentMotor(),
+                       handover::autoTuningRecord(m_core, gains, m_excited));
+    m_resultsRecorded = true;
     if (showResults) showResults(gains);
   };
   m_core.focusBandwidth = [this] {
@@ -210,6 +215,7 @@ AutoTuningWindow::AutoTuningWindow(link::ControllerLink& link, GatheredDataPlots
     m_bandwidth->selectAll();
   };
   m_core.onRunFinished = [this](int iteration, const tuning::RunOutcome& outcome) {
+    m_excited = true;
     logRun(iteration, outcome);
   };
   m_core.onNote = [this](const std::string& text) { m_progress->appendPlainText(qs(text)); };
@@ -271,7 +277,12 @@ void AutoTuningWindow::runButton(bool again) {
   readFields();
   m_begin->setEnabled(false);
   m_again->setEnabled(false);
+  m_excited = false;
+  m_resultsRecorded = false;
   again ? m_core.autoTuneAgain() : m_core.begin();
+  if (!m_resultsRecorded)
+    handover::keepTest(testHistory, m_link, m_link.CurrentMotor(),
+                       handover::autoTuningRecord(m_core, std::nullopt, m_excited));
   render();
 }
 

@@ -17,6 +17,10 @@ class QPushButton;
 class QRadioButton;
 class QPlainTextEdit;
 
+namespace kelvane::history {
+class HistoryStore;
+}
+
 namespace kelvane::app {
 
 class GatheredDataPlots;
@@ -41,6 +45,8 @@ class AutoTuningWindow : public QDialog {
   int run();
   // An automatic tuning ran to its results while the window was open.
   bool tuned() const { return m_tuned; }
+  // The session's history each tuning that ran is kept in (none: not kept).
+  history::HistoryStore* testHistory = nullptr;
 
  private:
   void readFields();
@@ -51,6 +57,8 @@ class AutoTuningWindow : public QDialog {
   link::ControllerLink& m_link;
   commissioning::DriverGatherReader m_reader;
   bool m_tuned = false;
+  bool m_excited = false;          // an excitation ran since the last button
+  bool m_resultsRecorded = false;  // the results of the last button were kept
   tuning::AutoTuning m_core;
   std::array<QRadioButton*, 2> m_loopType{};
   QLineEdit* m_bandwidth = nullptr;

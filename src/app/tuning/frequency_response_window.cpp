@@ -15,6 +15,7 @@
 #include "app/tuning/bode_view.h"
 #include "app/tuning/filter_window.h"
 #include "app/tuning/tuning_widgets.h"
+#include "handover/test_records.h"
 #include "link/controller_link.h"
 #include "link/dialogs.h"
 #include "tuning/tuning_texts.h"
@@ -151,6 +152,7 @@ void FrequencyResponseWindow::measure() {
   m_link.dialogs().setCursor(link::MouseCursor::Busy);
   const tuning::SweepOutcome outcome = m_run.run(*settings);
   m_link.dialogs().setCursor(cursor);
+  handover::keepTest(testHistory, m_link, motor, handover::frequencyResponseRecord(*settings, outcome));
   showKillState(m_killButton, m_kill);
   if (outcome.code == tuning::SweepCode::Completed) {
     m_model = tuning::buildBodeModel(outcome, settings->kind, motor);

@@ -18,6 +18,10 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
+namespace kelvane::history {
+class HistoryStore;
+}
+
 namespace kelvane::app {
 
 class BodeView;
@@ -31,6 +35,8 @@ class FrequencyResponseWindow : public QDialog {
   void measure();
   // Opens the notch window on the chosen marked peak; the program's own notch window unless replaced.
   std::function<void(const std::string& resonanceHz)> openNotchWindow;
+  // The session's history each measurement that ran is kept in (none: not kept).
+  history::HistoryStore* testHistory = nullptr;
   BodeView* view() const { return m_view; }
   const std::optional<tuning::BodeModel>& model() const { return m_model; }
 

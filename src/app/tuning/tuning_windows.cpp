@@ -52,6 +52,7 @@ void TuningWindows::showInteractiveTuning() {
 
 void TuningWindows::showAutoTuning() {
   AutoTuningWindow window(m_link, plots(), m_window);
+  window.testHistory = testHistory;
   window.showResults = [this, &window](const tuning::RecommendedGains& gains) {
     tuning::GainColumn column;
     std::copy(gains.begin(), gains.end(), column.begin());
@@ -73,6 +74,7 @@ void TuningWindows::showAutoTuning() {
 
 void TuningWindows::showFrequencyResponse() {
   FrequencyResponseWindow window(m_link, m_window);
+  window.testHistory = testHistory;
   window.run();
 }
 

@@ -13,6 +13,10 @@ namespace kelvane::link {
 class ControllerLink;
 }
 
+namespace kelvane::history {
+class HistoryStore;
+}
+
 namespace kelvane::app {
 
 class GatheredDataPlots;
@@ -36,6 +40,8 @@ class TuningWindows : public QObject {
   GatheredDataPlots& plots();
   // Called when a tuning window closes after it tuned the motor (a move, written gains, an automatic tuning).
   std::function<void()> onTuned;
+  // The session's history the automatic tunings and frequency responses that ran are kept in.
+  history::HistoryStore* testHistory = nullptr;
 
  private:
   link::ControllerLink& m_link;
