@@ -23,6 +23,7 @@
 #include "app/tuning/current_protection_form.h"
 #include "commissioning/plot_texts.h"
 #include "gui_application.h"
+#include "history/history_store.h"
 #include "link/controller_link.h"
 #include "link/driver_binding.h"
 #include "scripted_dialogs.h"
@@ -99,6 +100,8 @@ TEST_F(CommissioningWindowsTest, OpenLoopWindowRunsTheTestAndItsPlotInvertsABack
     return m;
   };
   OpenLoopForm form(link, plots, motorUnderTest);
+  history::HistoryStore history;
+  form.testHistory = &history;
   form.show();
   EXPECT_EQ(form.windowTitle(), "Open Loop Test for Motor #1");
   EXPECT_FALSE(child<QPushButton>(form, "CancelButton")->isEnabled());
@@ -129,6 +132,17 @@ TEST_F(CommissioningWindowsTest, OpenLoopWindowRunsTheTestAndItsPlotInvertsABack
   EXPECT_EQ(form.runTest(), commissioning::OpenLoopTest::Outcome::Plotted);
   EXPECT_EQ(plot.chart().title(commissioning::kBottomTitle), commissioning::texts::kEncoderText);
   plot.close();
+
+  // Each run is kept for its motor with the plot's verdict: the backward encoder as not passed.
+  ASSERT_EQ(history.motor(1).tests.size(), 1u);
+  ASSERT_EQ(history.motor(2).tests.size(), 2u);
+  const history::TestRecord& forward = history.motor(1).tests[0];
+  EXPECT_TRUE(forward.passed);
+  EXPECT_EQ(forward.verdict, commissioning::texts::kEncoderText);
+  EXPECT_EQ(forward.traces.size(), 2u);
+  EXPECT_EQ(forward.xAxis.values.size(), forward.traces[1].values.size());
+  EXPECT_FALSE(history.motor(2).tests[0].passed);
+  EXPECT_TRUE(history.motor(2).tests[1].passed);
 }
 
 TEST_F(CommissioningWindowsTest, CancelOrCtrlKStopsAWaitThatNeverEnds) {
@@ -140,6 +154,8 @@ TEST_F(CommissioningWindowsTest, CancelOrCtrlKStopsAWaitThatNeverEnds) {
       m.motor = 1;
       return m;
     });
+    history::HistoryStore history;
+    form.testHistory = &history;
     form.show();
     // Once the test waits, its program stalls; Cancel or Ctrl+K is then the way out.
     int ticksWaiting = 0;
@@ -161,6 +177,9 @@ TEST_F(CommissioningWindowsTest, CancelOrCtrlKStopsAWaitThatNeverEnds) {
     dialogs.answerMessage(1, "Notice", "The open loop test was stopped. Motor #1 has been killed.");
     child<QLineEdit>(form, "TimeText")->setText("1000");
     EXPECT_EQ(form.runTest(), commissioning::OpenLoopTest::Outcome::Cancelled) << byKey;
+    ASSERT_EQ(history.motor(1).tests.size(), 1u) << byKey;
+    EXPECT_FALSE(history.motor(1).tests[0].passed);
+    EXPECT_NE(history.motor(1).tests[0].verdict.find("Stopped"), std::string::npos) << byKey;
     EXPECT_FALSE(child<QPushButton>(form, "CancelButton")->isEnabled());
     // Killed: no drive left, the motor coasts to a stop (time constant 5 ms).
     waiter.sleepMs(300);

@@ -23,6 +23,7 @@
 #include "app/tuning/interactive_tuning_window.h"
 #include "app/tuning/tuning_results_window.h"
 #include "gui_application.h"
+#include "history/history_store.h"
 
 namespace kelvane::testing {
 namespace {
@@ -137,6 +138,8 @@ TEST_F(TuningWindowsGui, AutoTuningDuringAndAfterARunThenResults) {
   open(kInertiaDevice, 2);
   app::GatheredDataPlots plots(link);
   app::AutoTuningWindow window(link, plots);
+  history::HistoryStore history;
+  window.testHistory = &history;
   window.findChildren<QRadioButton*>("LoopTypeRButton")[0]->setChecked(true);
   window.findChild<QLineEdit*>("BWText")->setText("15");
   window.findChild<QLineEdit*>("DampingText")->setText("0.7");
@@ -169,6 +172,13 @@ TEST_F(TuningWindowsGui, AutoTuningDuringAndAfterARunThenResults) {
   EXPECT_EQ(window.findChild<QPushButton*>("BeginButton")->text(), "Recalculate Auto-Gains");
   saveShot(&window, "auto_tuning_after_run");
   ASSERT_NE(results, nullptr);
+  // The run is kept for the motor with what the results window shows.
+  ASSERT_EQ(history.motor(2).tests.size(), 1u);
+  const history::TestRecord& tuned = history.motor(2).tests[0];
+  EXPECT_TRUE(tuned.passed);
+  EXPECT_EQ(history::figureValue(tuned.results, "Identified gain K"), window.core().plantGain());
+  EXPECT_EQ(history::figureValue(tuned.results, "Recommended Ix30"),
+            std::stod(results->findChildren<QLabel*>("NewGainLabel")[0]->text().toStdString()));
   results->findChild<QPushButton*>("ImplementNowButton")->click();
   results->show();
   QApplication::processEvents();
