@@ -66,6 +66,7 @@ class MainWindow : public QMainWindow {
   PageFrame* pageFrame() const { return m_page; }
   const MainMenu& menu() const { return m_menu; }
   wizard::WizardEngine& wizard() { return *m_engine; }
+  history::HistoryStore& history() { return m_history; }
   CommissioningActions& commissioning() { return *m_commissioning; }
   QPlainTextEdit* terminalText() const { return m_terminalText; }
   TerminalPage* terminal() const { return m_terminal; }
