@@ -185,10 +185,13 @@ void table(std::ostringstream& html, const std::string& caption, const std::vect
   if (rows.empty()) return;
   html << "<p><b>" << escapedHtml(caption) << "</b></p>\n"
        << "<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\">\n";
+  // A setting's meaning says its unit; inputs carry theirs in their names.
+  const bool third = meanings || std::any_of(rows.begin(), rows.end(),
+                                             [](const ReportRow& row) { return !row.unit.empty(); });
   for (const ReportRow& row : rows) {
     html << "<tr><td>" << escapedHtml(row.name) << "</td><td align=\"right\">" << escapedHtml(row.value)
-         << "</td><td>" << escapedHtml(row.unit) << "</td>";
-    if (meanings) html << "<td>" << escapedHtml(row.meaning) << "</td>";
+         << "</td>";
+    if (third) html << "<td>" << escapedHtml(meanings ? row.meaning : row.unit) << "</td>";
     html << "</tr>\n";
   }
   html << "</table>\n";
@@ -268,7 +271,10 @@ std::string reportHtml(const ReportContent& content, const PictureSource& pictur
     }
     for (std::size_t k = 0; k < motor.entries.size(); ++k) {
       const ReportEntry& entry = motor.entries[k];
-      html << "<h3>" << history::clockText(entry.time) << "  " << escapedHtml(entry.title) << "</h3>\n";
+      // A blank line apart: the text document lets a heading touch the table before it.
+      if (k > 0) html << "<p>&nbsp;</p>\n";
+      html << "<h3>" << history::clockText(entry.time) << "  " << escapedHtml(entry.title)
+           << (entry.passed ? "" : " (not passed)") << "</h3>\n";
       if (!entry.verdict.empty())
         html << "<p>" << (entry.passed ? "" : "<b>") << escapedHtml(entry.verdict)
              << (entry.passed ? "" : "</b>") << "</p>\n";

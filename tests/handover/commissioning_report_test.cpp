@@ -73,6 +73,35 @@ TEST(CommissioningReport, TheUsersEntriesAreTextNotMarkup) {
   EXPECT_NE(html.find("Press &lt;b&gt;7&lt;/b&gt; &amp; &quot;line 2&quot;"), std::string::npos);
 }
 
+// A test that did not pass says so in its heading and verdict; one with a plot (open loop) gets its chart.
+TEST(CommissioningReport, ATestNotPassedIsMarkedAndATestsPlotIsDrawn) {
+  history::HistoryStore store;
+  history::TestRecord phasing;
+  phasing.kind = "phasing";
+  phasing.verdict = "Stopped (kill or Cancel) before the hold ended.";
+  store.addTest(3, phasing);
+  history::TestRecord openLoop;
+  openLoop.kind = "open loop test";
+  openLoop.passed = true;
+  openLoop.xAxis = {"Time", "ms", {0, 0.5, 1}};
+  openLoop.traces = {{"Command", "bits", {1638, 1638, -1638}}, {"Velocity", "cts/ms", {0, 40, 2}}};
+  store.addTest(3, openLoop);
+  const ReportContent content = reportContent(store, {}, {3}, {});
+  const auto& entries = content.motors.at(0).entries;
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_FALSE(entries[0].plot);
+  ASSERT_TRUE(entries[1].plot);
+  EXPECT_EQ(entries[1].plot->timeAxisLabel, "Time (ms)");
+  EXPECT_EQ(entries[1].plot->leftAxisLabel, "(bits)");
+  EXPECT_EQ(entries[1].plot->rightAxisLabel, "(cts/ms)");
+  const std::string html = reportHtml(
+      content, [](int, std::size_t) { return "p.png"; }, 500);
+  EXPECT_NE(html.find("Phasing (not passed)"), std::string::npos);
+  EXPECT_NE(html.find("<b>Stopped (kill or Cancel)"), std::string::npos);
+  EXPECT_EQ(html.find("Open loop test (not passed)"), std::string::npos);
+  EXPECT_NE(html.find("src=\"p.png\" width=\"500\""), std::string::npos);
+}
+
 TEST(CommissioningReport, FiguresAsTheWindowsShowThem) {
   EXPECT_EQ(figureText(683), "683");
   EXPECT_EQ(figureText(4.3), "4.3");
