@@ -35,7 +35,7 @@ nlohmann::json figures(const tuning::StepFigures& f) {
 }
 
 nlohmann::json verificationJson(const tuning::VerificationResult& r) {
-  static const char* const verdicts[] = {"met", "off", "unstable", "not run"};
+  static const char* const verdicts[] = {"met", "off", "unstable", "not run", "stopped"};
   return {{"verdict", verdicts[static_cast<int>(r.verdict)]},
           {"size_cts", r.sizeCts},
           {"time_ms", r.timeMs},
@@ -144,6 +144,10 @@ ExitStatus runAutotune(CommandContext& context) {
       context.results["verification"] = verificationJson(outcome);
       for (const auto& line : outcome.lines()) context.out << line << "\n";
       context.results["present"] = gainColumn(results.present());
+      if (outcome.verdict == tuning::Verdict::Stopped) {
+        context.error = "the verification step was stopped: the motor was killed; the gains were not judged";
+        return ExitStatus::Interrupted;
+      }
       if (outcome.verdict == tuning::Verdict::Unstable) {
         context.results["applied"] = false;
         context.error = "the loop with the recommended gains was unstable (" + outcome.reason +

@@ -1,5 +1,6 @@
 #include "tuning/auto_tune_run.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -25,6 +26,10 @@ RunOutcome AutoTuneRunner::run(const RunSettings& s) {
   RunOutcome outcome;
   m_stopRequested = false;
   m_flagged = false;
+  if (m_link.motionBlocked()) {
+    outcome.code = RunCode::Stopped;
+    return outcome;
+  }
   if (!ensureActivated(m_link, s.motor, activationLead(s.motor)) ||
       (s.partner != 0 && !ensureActivated(m_link, s.partner, gantryActivationLead(s.partner)))) {
     outcome.code = RunCode::Declined;
@@ -78,7 +83,7 @@ bool AutoTuneRunner::waitForFinish(double excitationTimeMs) {
     m_link.SendCommand("P996");
     if (std::fabs(m_link.replyValue()) == 123) return true;
     waiter.processEvents();
-    if (m_stopRequested) return false;
+    if (m_stopRequested || m_link.motionBlocked()) return false;
     if (waiter.nowMs() >= deadline) {
       m_link.dialogs().beep();  // the time-out timer's tick
       return false;
@@ -126,10 +131,29 @@ void AutoTuneRunner::handBackOutputLimit(int motor, const std::string& kept) {
   m_link.SendCommand(link::IVariableName(motor, 69) + "=" + kept);
 }
 
+std::vector<float> AutoTuneRunner::positionsFromStart(double& origin) const {
+  const auto& source = m_data.source(1);
+  const auto count = static_cast<size_t>(std::max(m_data.sampleCount, 0));
+  std::vector<float> out;
+  if (count == 0 || source.raw.size() < count) return out;
+  // In double from the driver's values: the difference of two large floats loses the counts.
+  const double scale = source.scaleFactor;
+  origin = source.raw[0] * scale;
+  out.reserve(count);
+  for (size_t k = 0; k < count; ++k) out.push_back(static_cast<float>(source.raw[k] * scale - origin));
+  return out;
+}
+
 RunCode AutoTuneRunner::excite(const RunSettings& s, Direction direction, double excitation,
                                Identified& plant, double& travel, DirectionRecord& kept) {
   sendStartLines(s, direction, plainNumber(excitation));
   const bool finished = waitForFinish(s.excitationTimeMs);
+  if (m_link.motionBlocked()) {
+    // Killed: what was gathered is no measurement; the program and the gathering stop here, and whatever
+    // the run changed goes back with the run.
+    for (const char* line : {"END GAT", "DIS PLC 31"}) m_link.SendCommand(line);
+    return RunCode::Stopped;
+  }
 
   m_link.SendCommand("M1014");
   const bool killed = std::trunc(m_link.replyValue()) == 1;
@@ -143,8 +167,7 @@ RunCode AutoTuneRunner::excite(const RunSettings& s, Direction direction, double
   if (killed) {
     // The excitation's record still tells what the loop in place could not hold (a resonance, say).
     if (commissioning::UploadGatheredData(m_data, m_reader, m_link.dialogs()) && m_data.sampleCount > 0) {
-      const auto& p = m_data.source(1).scaled;
-      kept.position.assign(p.begin(), p.begin() + m_data.sampleCount);
+      kept.position = positionsFromStart(kept.origin);
       kept.excitation = direction == Direction::Positive ? excitation : -excitation;
       kept.sampleS = m_data.samplePeriodMs() / 1000.0;
     }
@@ -156,7 +179,8 @@ RunCode AutoTuneRunner::excite(const RunSettings& s, Direction direction, double
   }
   if (m_data.sampleCount < kMinimumSamples) return RunCode::TooFewSamples;
 
-  const auto& position = m_data.source(1).scaled;
+  double origin = 0;
+  const std::vector<float> position = positionsFromStart(origin);
   travel = travelOf(position);
   if (travel < s.minTravel) {
     if (direction == Direction::Negative) {
@@ -170,12 +194,13 @@ RunCode AutoTuneRunner::excite(const RunSettings& s, Direction direction, double
     return RunCode::TimedOut;
   }
   ExcitationRecord record;
-  record.position.assign(position.begin(), position.begin() + m_data.sampleCount);
+  record.position = position;
   record.excitation = excitation;
   record.gatherPeriod = m_data.gatherPeriod;
   record.servoInterruptTime = m_data.servoInterruptTime;
   plant = identifyPlant(s.mode, record);
   kept.position = record.position;
+  kept.origin = origin;
   kept.excitation = direction == Direction::Positive ? excitation : -excitation;
   kept.sampleS = m_data.gatherPeriod * m_data.servoInterruptTime / 8388608.0 / 1000.0;
   return RunCode::Completed;

@@ -29,6 +29,7 @@ enum class RunCode : int {
   NoData = 10,         // nothing could be uploaded
   TooFewSamples = 11,  // fewer than 20 samples
   NoMotion = 12,       // travel below the minimum
+  Stopped = 13,        // a kill went out (Ctrl+K, a kill button, Ctrl+C): nothing more moves
 };
 
 struct RunSettings {
@@ -49,9 +50,12 @@ struct RunSettings {
 
 // One direction's gathered record, for the checks beyond the identification.
 struct DirectionRecord {
-  std::vector<float> position;  // [cts]
-  double excitation = 0;        // [output units], signed
-  double sampleS = 0;           // [s] between samples
+  // [cts] from the record's first sample: a float holds a whole count only up to 2^24 counts, and a motor
+  // that stands far out (a long axis, a fine encoder) would be measured in steps of several counts.
+  std::vector<float> position;
+  double origin = 0;      // [cts] where the first sample stood
+  double excitation = 0;  // [output units], signed
+  double sampleS = 0;     // [s] between samples
 };
 
 struct RunOutcome {
@@ -88,6 +92,8 @@ class AutoTuneRunner {
   bool checkStatusFlags(int motor);  // true when a limit or the amplifier fault is active
   void abandon(const RunSettings& s);
   void handBackOutputLimit(int motor, const std::string& kept);
+  // The uploaded position record [cts] from its first sample, which origin receives.
+  std::vector<float> positionsFromStart(double& origin) const;
 
   link::ControllerLink& m_link;
   commissioning::GatherReader& m_reader;

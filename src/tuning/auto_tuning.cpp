@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "link/command_text.h"
 #include "link/controller_link.h"
 #include "link/dialogs.h"
+#include "link/motor_run.h"
 #include "tuning/tuning_common.h"
 #include "tuning/tuning_texts.h"
 
@@ -197,6 +199,9 @@ void AutoTuning::failRun(const RunOutcome& outcome) {
     case RunCode::Declined:
       m_link.dialogs().ShowMessage(texts::kRunCancelled, texts::kNotice, link::style::kInformation);
       break;
+    case RunCode::Stopped:
+      m_link.dialogs().ShowMessage(texts::kAutoTuningKilled, texts::kNotice, link::style::kExclamation);
+      break;
     case RunCode::Completed:
       break;
   }
@@ -214,6 +219,17 @@ bool AutoTuning::iterationLoop() {
   }
   const int torqueFlag = m_fields.mode == AmplifierMode::Torque ? -1 : 0;
   const int noJogFlag = m_fields.noJog ? 1 : 0;
+  // What the runs change comes back however they end (a kill, a refusal, a lost link): the PLC enable bits,
+  // the gathering, the output limit the program lowers on a commutated motor; the tuning program goes. While
+  // the run is open a kill is final: the link holds back every line that would enable the motor again.
+  link::MotorRun owned(m_link);
+  owned.usesTestPrograms();
+  for (const std::string& variable :
+       {std::string("I5"), std::string("I19"), std::string("I20"), std::string("I21"), std::string("I22"),
+        std::string("I23"), link::IVariableName(motor, 69)}) {
+    if (!owned.keep(variable)) return false;
+  }
+  if (partner != 0 && !owned.keep(link::IVariableName(partner, 69))) return false;
   auto& driver = m_link.driver();
   if (partner != 0) {
     driver.DownloadGantryAutoTuningPLCP1(m_link.DeviceNumber(), motor, partner, torqueFlag, noJogFlag);

@@ -22,6 +22,10 @@ constexpr double kDirectionsApart = 0.25;  // the two directions' gains may diff
 constexpr double kUnexplained = 0.12;      // share of the peak speed the rigid model may leave unexplained
 constexpr int kPlanAttempts = 4;
 constexpr int64_t kServoCounterWrap = int64_t{1} << 24;
+// Looks at the position before a motor is called moving: a controller that runs faster than the wall clock
+// (a simulation) can pass its 3 s between two looks, and a motor that stopped meanwhile must get the look
+// that sees it stand.
+constexpr int kMinRestLooks = 20;
 
 std::string percent(double share) {
   return plainNumber(std::round(100 * share)) + " %";
@@ -54,7 +58,7 @@ LoopInPlace AutoTuning::readLoop(int motor) {
 
 // The position must stay within two counts for 100 ms of controller time (the tuning program's download
 // defines M1017, the actual position, and M1000, the servo counter). A motor still moving after 3 s of
-// controller time (or 10 s on the host's clock) is refused.
+// controller time and kMinRestLooks looks (or 10 s on the host's clock) is refused.
 bool AutoTuning::waitForRest(int motor) {
   const double countScale = 32.0 * readLongIVariable(m_link, motor * 100 + 8, 96);
   const double cyclesPerMs = 8388608.0 / readLongIVariable(m_link, 10, 3713707);
@@ -71,7 +75,7 @@ bool AutoTuning::waitForRest(int motor) {
   double quietFrom = read("M1000");
   const double start = quietFrom;
   double moved = 0;
-  while (true) {
+  for (int looks = 1;; ++looks) {
     const double position = read("M1017");
     const double counter = read("M1000");
     moved = std::fabs(position - anchor) / countScale;
@@ -81,7 +85,9 @@ bool AutoTuning::waitForRest(int motor) {
     } else if (since(quietFrom, counter) >= 100 * cyclesPerMs) {
       return true;
     }
-    if (since(start, counter) >= 3000 * cyclesPerMs || waiter.nowMs() - hostStart > 10000) break;
+    if ((since(start, counter) >= 3000 * cyclesPerMs && looks >= kMinRestLooks) ||
+        waiter.nowMs() - hostStart > 10000)
+      break;
     waiter.processEvents();
     waiter.sleepMs(5);
   }

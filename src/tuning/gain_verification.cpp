@@ -10,6 +10,7 @@
 #include "link/command_text.h"
 #include "link/controller_link.h"
 #include "link/dialogs.h"
+#include "link/motor_run.h"
 #include "tuning/tuning_common.h"
 #include "tuning/tuning_texts.h"
 
@@ -162,6 +163,10 @@ StepFigures measureStepOutAndBack(const std::vector<float>& commanded, const std
 
 std::vector<std::string> VerificationResult::lines() const {
   std::vector<std::string> out;
+  if (verdict == Verdict::Stopped) {
+    out.push_back("Verification step stopped: the motor was killed. The gains were not judged.");
+    return out;
+  }
   if (verdict == Verdict::NotRun) {
     out.push_back("Verification step not run" + (reason.empty() ? std::string(".") : ": " + reason));
     return out;
@@ -187,6 +192,7 @@ std::vector<std::string> VerificationResult::lines() const {
       out.push_back("Unstable: " + reason + (rolledBack ? " The previous gains are back in place." : ""));
       break;
     case Verdict::NotRun:
+    case Verdict::Stopped:
       break;
   }
   return out;
@@ -203,6 +209,7 @@ bool GainVerification::waitForStep(int timeMs) {
     m_link.SendCommand("P996");
     if (std::fabs(m_link.replyValue()) == 123) return true;
     waiter.processEvents();
+    if (m_link.motionBlocked()) return false;  // killed: the program would run on to its end
     waiter.sleepMs(2);
   }
   return false;
@@ -245,9 +252,15 @@ VerificationResult GainVerification::run(const VerificationRequest& r) {
   const double hold = (r.integralRadPerS > 0 ? 6 : 3) * result.design.settlingTimeMs;
   result.timeMs = static_cast<int>(std::lround(std::clamp(hold, 150.0, 3000.0)));
 
-  const int16_t savedI5 = readShortIVariable(m_link, 5, 10);
   if (m_link.CheckAmpFault() || m_link.CheckLimits()) {
     result.reason = "the amplifier fault or an end switch is active.";
+    return result;
+  }
+  // The step's program and I5 go back however it ends; while it runs a kill is final.
+  link::MotorRun owned(m_link);
+  owned.usesTestPrograms();
+  if (!owned.keep("I5") || !owned.mayMove()) {
+    result.reason = owned.linkLost() ? "the controller did not answer." : "the motor was killed.";
     return result;
   }
   // Out and back: with dry friction one step can meet the design while the next, started from what the
@@ -255,6 +268,12 @@ VerificationResult GainVerification::run(const VerificationRequest& r) {
   m_link.driver().DoAPositionLoopStep(m_link.DeviceNumber(), m, result.sizeCts,
                                       static_cast<int16_t>(result.timeMs), 1);
   const bool finished = waitForStep(2 * result.timeMs);
+  if (owned.stopped()) {
+    owned.finish();
+    result.verdict = Verdict::Stopped;
+    result.reason = "the motor was killed during the step.";
+    return result;
+  }
   m_link.ClearTestPrograms();
   m_link.SendCommand("M1014");
   result.killed = std::trunc(m_link.replyValue()) == 1;
@@ -264,7 +283,7 @@ VerificationResult GainVerification::run(const VerificationRequest& r) {
   m_data.stepSize = result.sizeCts;
   m_data.repetitions = 1;
   const bool uploaded = commissioning::UploadGatheredData(m_data, m_reader, m_link.dialogs());
-  writeIVariable(m_link, 5, savedI5);
+  owned.finish();
 
   bool growing = false;
   if (uploaded && m_data.sampleCount > 0) {

@@ -39,7 +39,7 @@ StepFigures measureStep(const std::vector<float>& commanded, const std::vector<f
 StepFigures measureStepOutAndBack(const std::vector<float>& commanded, const std::vector<float>& actual,
                                   double sampleMs, const StepFigures& design, bool& growing);
 
-enum class Verdict { Met, Off, Unstable, NotRun };
+enum class Verdict { Met, Off, Unstable, NotRun, Stopped };  // Stopped: a kill ended the step
 
 struct VerificationRequest {
   int motor = 1;

@@ -109,6 +109,9 @@ inline constexpr const char* kTooFewSamples =
 inline constexpr const char* kNoMotion =
     "No motion was detected. Is your system properly powered?.  Please try again";
 inline constexpr const char* kRunCancelled = "The autotune move has been cancelled.";
+inline constexpr const char* kAutoTuningKilled =
+    "Automatic tuning was stopped: the motor was killed. No gains were computed; nothing moves the motor "
+    "again until it is enabled.";
 inline constexpr const char* kNegativeTravelShort =
     "Motion detected was less than specified min travel limit.  Increase excitation time excitation "
     "magnitude or "

@@ -9,6 +9,7 @@
 #include "commissioning/gathered_data.h"
 #include "commissioning/gathered_data_upload.h"
 #include "fake_driver.h"
+#include "link/command_text.h"
 #include "link/controller_link.h"
 #include "manual_waiter.h"
 #include "scripted_dialogs.h"
@@ -28,6 +29,7 @@ class ScriptedGather : public commissioning::GatherReader {
   static constexpr double kServoS = 3713707 / 8388608.0 / 1000.0;
   double excitation = 0;  // [output units]
   double push = 4000;     // [cts]
+  double origin = 0;      // [cts] where the motor stands
   bool deviceOpen() const override { return true; }
   int16_t readGatherPeriod() override { return 1; }
   int32_t readServoInterruptTime() override { return 3713707; }
@@ -37,7 +39,7 @@ class ScriptedGather : public commissioning::GatherReader {
   }
   void readSamples(int32_t source, int32_t count, double* out) override {
     for (int32_t i = 0; i < count; ++i)
-      out[i] = source == 0 ? 0.5 * 20000 * excitation * (i * kServoS) * (i * kServoS) * 3072 : 0.0;
+      out[i] = source == 0 ? (origin + 0.5 * 20000 * excitation * (i * kServoS) * (i * kServoS)) * 3072 : 0.0;
   }
 };
 
@@ -55,6 +57,13 @@ class AutoTuningChecks : public ::testing::Test {
       if (line.rfind("P1020=", 0) == 0) gather.excitation = std::fabs(std::stod(line.substr(6)));
       if (line.rfind("P1023=", 0) == 0) gather.push = std::stod(line.substr(6));
     };
+  }
+  // The motor was killed, and after the kill only what the run puts back went out.
+  void expectKilledAndNothingMovesAfter() {
+    const auto kill = std::find(driver.commands.begin(), driver.commands.end(), "#1k");
+    ASSERT_NE(kill, driver.commands.end());
+    for (auto line = kill; line != driver.commands.end(); ++line)
+      EXPECT_FALSE(link::EnablesOrMoves(*line)) << *line;
   }
   int64_t m_counter = 0;
   testing::FakeDriver driver;
@@ -160,6 +169,47 @@ TEST_F(AutoTuningChecks, ProbeThenThreeIterationsRampTheChosenExcitation) {
   EXPECT_EQ(driver.iVariables[5], 10);  // written back at the end
 }
 
+// A motor that stands far out (a long axis or a fine encoder: 40 million counts) is measured as finely as one
+// at zero: a float holds whole counts only up to 16.7 million.
+TEST_F(AutoTuningChecks, AMotorFarOutIsMeasuredAsFinelyAsOneAtZero) {
+  for (const double origin : {0.0, 4.0e7, -1.3e8}) {
+    SCOPED_TRACE(origin);
+    gather.origin = origin;
+    AutoTuning fresh(link, gather, data);
+    fresh.fields().mode = AmplifierMode::Torque;
+    fresh.begin();
+    EXPECT_NEAR(fresh.plantGain(), 20000, 20);
+  }
+}
+
+// A kill while the excitation runs (Ctrl+K, a kill button) ends the tuning: no further run, nothing enables
+// the motor again, no gains, what the run changed goes back, and the user is told.
+TEST_F(AutoTuningChecks, AKillDuringARunIsFinal) {
+  tuning.fields().mode = AmplifierMode::Torque;
+  driver.replies["P996"] = "0\r";  // the excitation runs
+  bool killed = false;
+  waiter.onEvents = [&] {
+    if (!killed && std::count(driver.commands.begin(), driver.commands.end(), "#1o0 ENA PLC 31") == 1) {
+      killed = true;
+      link.KillAll();
+    }
+  };
+  dialogs.answerMessage(answer::kOk, texts::kNotice, texts::kAutoTuningKilled);
+  bool shown = false;
+  tuning.showResults = [&](const RecommendedGains&) { shown = true; };
+  tuning.begin();
+  waiter.onEvents = nullptr;
+  dialogs.expectAllAnswered();
+  ASSERT_TRUE(killed);
+  EXPECT_FALSE(shown);
+  const auto kill = std::find(driver.commands.begin(), driver.commands.end(), "<11>");
+  ASSERT_NE(kill, driver.commands.end());
+  for (auto line = kill; line != driver.commands.end(); ++line)
+    EXPECT_FALSE(link::EnablesOrMoves(*line)) << *line;
+  EXPECT_NE(std::find(kill, driver.commands.end(), "I5=10"), driver.commands.end());
+  EXPECT_NE(std::find(kill, driver.commands.end(), "open plc 31 clr cls"), driver.commands.end());
+}
+
 TEST_F(AutoTuningChecks, AMovingMotorIsRefusedBeforeAnyExcitation) {
   driver.onCommand = [this](const std::string& line) {
     if (line == "M1000") driver.replies["M1000"] = std::to_string(m_counter += 50) + "\r";
@@ -175,7 +225,7 @@ TEST_F(AutoTuningChecks, AMovingMotorIsRefusedBeforeAnyExcitation) {
   EXPECT_EQ(std::count_if(driver.commands.begin(), driver.commands.end(),
                           [](const std::string& c) { return c.find("ENA PLC 31") != std::string::npos; }),
             0);
-  EXPECT_EQ(driver.commands.back(), "#1k");
+  expectKilledAndNothingMovesAfter();
 }
 
 TEST_F(AutoTuningChecks, AutomaticBandwidthSuggestionGoesBackToTheField) {
@@ -210,7 +260,7 @@ TEST_F(AutoTuningChecks, DeclinedActivationAndGantryChecks) {
       .answerMessage(answer::kOk, texts::kNotice, texts::kRunCancelled);
   tuning.begin();
   dialogs.expectAllAnswered();
-  EXPECT_EQ(driver.commands.back(), "#1k");
+  expectKilledAndNothingMovesAfter();
 
   tuning.fields().gantry = true;
   for (const char* partner : {"1", "9"}) {

@@ -108,7 +108,7 @@ TEST_P(AutoTuningMatrix, DefaultSettingsTuneOrFailHonestly) {
   tuning.showResults = [&](const tuning::RecommendedGains& gains) { recommended = gains; };
   tuning.onRunFinished = [&](int, const tuning::RunOutcome& outcome) {
     for (const auto* record : {&outcome.positive, &outcome.negative})
-      for (float p : record->position) track(p);
+      for (float p : record->position) track(record->origin + p);
   };
   tuning.begin();
   waiter.onEvents = nullptr;

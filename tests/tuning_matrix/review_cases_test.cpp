@@ -18,6 +18,14 @@ using tuning::AmplifierMode;
 
 class ReviewCases : public MatrixFixture<::testing::Test> {
  protected:
+  // An open-loop push, then the kill once the motor is seen moving: it coasts into the tuning.
+  void pushAndLetGo(int motor, const std::string& push) {
+    const std::string m = "#" + std::to_string(motor);
+    link.SendCommand(m + push);
+    for (int k = 0; k < 1000 && std::fabs(query(m + "V")) < 1; ++k) waiter.sleepMs(1);
+    ASSERT_GE(std::fabs(query(m + "V")), 1) << "the push did not move the motor";
+    link.SendCommand(m + "k");
+  }
   // Tunes motor `motor` of `device` with the defaults but the mode and design; the recommended set or none.
   std::optional<tuning::RecommendedGains> tune(tuning::AutoTuning& tuning, AmplifierMode mode,
                                                const std::string& maxTravel = "4000") {
@@ -64,7 +72,7 @@ TEST_F(ReviewCases, TheExcursionStaysWithinALongTravelToo) {
   tuning::AutoTuning tuning(link, reader, data);
   tuning.onRunFinished = [&](int, const tuning::RunOutcome& outcome) {
     for (const auto* record : {&outcome.positive, &outcome.negative})
-      for (float p : record->position) furthest = std::max(furthest, std::fabs(p - start));
+      for (float p : record->position) furthest = std::max(furthest, std::fabs(record->origin + p - start));
   };
   ASSERT_TRUE(tune(tuning, AmplifierMode::Torque, "40000"));
   EXPECT_LE(furthest, 40000);
@@ -74,9 +82,7 @@ TEST_F(ReviewCases, TheExcursionStaysWithinALongTravelToo) {
 TEST_F(ReviewCases, AMotorStillDriftingIsWaitedForOrRefused) {
   // Friction stops a drifting motor: the run waits for rest and measures as from rest.
   ASSERT_NO_FATAL_FAILURE(open(kRigid, 4));  // 20 000, viscous 10 /s
-  link.SendCommand("#4o2");
-  waiter.sleepMs(50);
-  link.SendCommand("#4k");
+  pushAndLetGo(4, "o2");
   {
     tuning::AutoTuning tuning(link, reader, data);
     ASSERT_TRUE(tune(tuning, AmplifierMode::Torque)) << dialogs.lastText();
@@ -85,9 +91,7 @@ TEST_F(ReviewCases, AMotorStillDriftingIsWaitedForOrRefused) {
   TearDown();
   // Without friction it never stops: refused before any excitation, and it says why.
   ASSERT_NO_FATAL_FAILURE(open(kRigid, 6));
-  link.SendCommand("#6o1");
-  waiter.sleepMs(50);
-  link.SendCommand("#6k");
+  pushAndLetGo(6, "o1");
   tuning::AutoTuning tuning(link, reader, data);
   int runs = 0;
   tuning.onRunFinished = [&](int, const tuning::RunOutcome&) { ++runs; };
