@@ -10,6 +10,7 @@
 #include "commissioning/gathered_data_driver.h"
 #include "commissioning/plot_builder.h"
 #include "commissioning/step_statistics.h"
+#include "handover/test_records.h"
 #include "link/controller_link.h"
 #include "tuning/auto_tuning.h"
 #include "tuning/gain_verification.h"
@@ -103,17 +104,27 @@ ExitStatus runAutotune(CommandContext& context) {
   fields.iterations = context.setting("iterations", fields.iterations);
 
   std::optional<tuning::RecommendedGains> recommended;
+  bool excited = false;
   tuning.showResults = [&](const tuning::RecommendedGains& gains) { recommended = gains; };
   tuning.onNote = [&](const std::string& text) { context.out << text << "\n"; };
   {
     // Ctrl+C kills every motor and stops the excitation's wait, as the window's stop does.
     const CancelOnInterrupt stop(context.waiter, [&tuning] { tuning.stop(); });
     // A run that ended before the stop reached it is not followed by another.
-    tuning.onRunFinished = [&context](int, const tuning::RunOutcome&) {
+    tuning.onRunFinished = [&context, &excited](int, const tuning::RunOutcome&) {
+      excited = true;
       if (context.waiter && context.waiter->cancelledByInterrupt()) throw Interrupted();
     };
-    tuning.begin();
+    try {
+      tuning.begin();
+    } catch (const Interrupted&) {
+      handover::keepTest(context.history, link, context.options.motor,
+                         handover::autoTuningRecord(tuning, recommended, excited, true));
+      throw;
+    }
   }
+  handover::keepTest(context.history, link, context.options.motor,
+                     handover::autoTuningRecord(tuning, recommended, excited));
   if (!tuning.iterationResults().empty()) {
     context.results["identified_gain"] = tuning.plantGain();
     context.results["time_constant_s"] = tuning.timeConstant();

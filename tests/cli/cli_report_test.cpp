@@ -106,14 +106,18 @@ TEST_F(CliReport, TheTestsOfASessionAreKeptWithTheirFiguresAndTheReportHoldsEver
   run({"calibrate-offset", "--motor", "1"}, 5);
   bench.run({"send", "#1j/"});
   const json openLoop = run({"open-loop", "--motor", "1", "--magnitude", "5", "--time", "500"});
+  bench.run({"send", "#1j/"});
+  const json tuned =
+      run({"autotune", "--motor", "1", "--mode", "torque", "--bandwidth", "10", "--damping", "0.7"});
   run({"frequency-response", "--motor", "1"});
 
   const json history = readJson(historyFile);
   const json tests = testsByKind(history, 1);
-  ASSERT_EQ(history["motors"]["1"]["tests"].size(), 6u) << history.dump(1);
+  ASSERT_EQ(history["motors"]["1"]["tests"].size(), 7u) << history.dump(1);
   const std::vector<std::pair<const char*, bool>> passed = {
       {"six-step commutation test", true},  {"commutation size", true}, {"phasing", true},
-      {"output offset calibration", false}, {"open loop test", true},   {"frequency response", true}};
+      {"output offset calibration", false}, {"open loop test", true},   {"automatic tuning", true},
+      {"frequency response", true}};
   for (const auto& [kind, ok] : passed) {
     ASSERT_TRUE(tests.contains(kind)) << kind;
     EXPECT_EQ(tests[kind]["passed"], ok) << kind << ": " << tests[kind]["verdict"];
@@ -125,6 +129,10 @@ TEST_F(CliReport, TheTestsOfASessionAreKeptWithTheirFiguresAndTheReportHoldsEver
     EXPECT_EQ(figure(tests["six-step commutation test"], "Step " + std::to_string(i + 1)),
               sixStep["results"]["steps"][i].get<double>());
   EXPECT_EQ(figure(tests["six-step commutation test"], "Ix72"), sixStep["results"]["ix72"].get<double>());
+  EXPECT_EQ(figure(tests["automatic tuning"], "Identified gain K"),
+            tuned["results"]["identified_gain"].get<double>());
+  EXPECT_EQ(figure(tests["automatic tuning"], "Recommended Ix30"),
+            std::stod(tuned["results"]["recommended"]["Ix30"].get<std::string>()));
   EXPECT_EQ(figure(tests["open loop test"], "Velocity maximum"), openLoop["results"]["series"][1]["maximum"]);
   EXPECT_FALSE(tests["open loop test"]["traces"].empty());
   EXPECT_FALSE(tests["frequency response"]["traces"].empty());
@@ -133,7 +141,7 @@ TEST_F(CliReport, TheTestsOfASessionAreKeptWithTheirFiguresAndTheReportHoldsEver
   const json report =
       run({"report", "--file", pdf, "--motors", "1,2", "--machine", "Press 4 <line 2>", "--by", "A. Tech"});
   const json& motor1 = report["results"]["motors"][0];
-  EXPECT_EQ(motor1["entries"], 6);
+  EXPECT_EQ(motor1["entries"], 7);
   EXPECT_EQ(motor1["not_passed"], 1);
   EXPECT_EQ(motor1["plots"], 2);
   EXPECT_EQ(report["results"]["motors"][1]["entries"], 0);
@@ -144,8 +152,8 @@ TEST_F(CliReport, TheTestsOfASessionAreKeptWithTheirFiguresAndTheReportHoldsEver
   for (const std::string expected :
        {"Commissioning Report", "Press 4 <line 2>", "A. Tech", "VEXA1", "Motor #1",
         "Six-step commutation test", "Commutation size", "Phasing", "Output offset calibration",
-        "voltage limit", "Open loop test", "Frequency response", "Excitation", "Motor #2",
-        "No test was run on this motor in this session.", "proportional gain"})
+        "voltage limit", "Open loop test", "Automatic tuning", "Frequency response", "Identified gain K",
+        "Motor #2", "No test was run on this motor in this session.", "proportional gain"})
     EXPECT_NE(text.find(expected), std::string::npos) << expected;
 }
 
