@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <filesystem>
+#include <system_error>
+
 namespace kelvane::link {
 namespace {
 
@@ -38,6 +41,15 @@ std::string dataFile(const std::string& programFolder, const std::string& fileNa
   if (exists(beside)) return beside;
   const std::string installed = under(installedDataFolder(programFolder), fileName);
   return exists(installed) ? installed : beside;
+}
+
+std::string outputFile(const std::string& programFolder, const std::string& userFolder,
+                       const std::string& fileName) {
+  if (!programFolder.empty() && ::access(programFolder.c_str(), W_OK) == 0)
+    return under(programFolder, fileName);
+  std::error_code ignored;
+  std::filesystem::create_directories(userFolder, ignored);
+  return under(userFolder, fileName);
 }
 
 }  // namespace kelvane::link

@@ -21,4 +21,10 @@ std::string installedDataFolder(const std::string& programFolder);
 // Without a program folder, the plain file name.
 std::string dataFile(const std::string& programFolder, const std::string& fileName);
 
+// Where the program writes one of its own output files (the slip-gain samples ...): beside the program when
+// this process may write there (a build tree, a copy unpacked in the user's folders), else in userFolder,
+// created when missing (an installation's program folder belongs to the system).
+std::string outputFile(const std::string& programFolder, const std::string& userFolder,
+                       const std::string& fileName);
+
 }  // namespace kelvane::link

@@ -227,6 +227,18 @@ TEST_F(MainWindowTest, TerminalTabTakesLettersAndHidesThePageArea) {
   EXPECT_TRUE(window->backgroundPicture()->isVisible());
 }
 
+TEST_F(MainWindowTest, ThePagePollsStopWhileTheTerminalIsShown) {
+  loadOnDevice0();
+  int16_t page = 4;  // the flag page polls the end switches, the fault and the home flag
+  window->wizard().BuildPage(page);
+  QApplication::processEvents();
+  ASSERT_TRUE(window->pageTimersRunning());
+  window->selectTab(MainWindow::kTerminalTab);
+  EXPECT_FALSE(window->pageTimersRunning());
+  window->selectTab(0);
+  EXPECT_TRUE(window->pageTimersRunning());
+}
+
 TEST_F(MainWindowTest, BackFromTheTerminalToTheSameMotorRunsNoCheck) {
   loadOnDevice0();
   setup[1].SetupBegun = wizard::kTrue;

@@ -67,6 +67,15 @@ TEST_F(InstalledLayout, DataFilesAreTakenFromBesideTheProgramFirstThenFromTheIns
   EXPECT_EQ(dataFile("", "Mvar.VXA"), "Mvar.VXA");
 }
 
+TEST_F(InstalledLayout, OutputFilesGoBesideTheProgramOnlyWhereItMayWrite) {
+  const std::filesystem::path user = root / "home" / "user-data";
+  EXPECT_EQ(outputFile(bin, user, "SGfile6.txt"), (bin / "SGfile6.txt").string());
+  // A program folder this process cannot write (here: gone) sends the file to the user's folder, made.
+  const std::filesystem::path gone = root / "no-such-bin";
+  EXPECT_EQ(outputFile(gone, user, "SGfile6.txt"), (user / "SGfile6.txt").string());
+  EXPECT_TRUE(std::filesystem::is_directory(user));
+}
+
 TEST_F(InstalledLayout, TheDriverLibraryIsLoadedFromTheInstalledLibraryFolder) {
   const std::vector<std::string> folders = driverFolders(bin);
   ASSERT_EQ(folders.size(), 3u);

@@ -1,9 +1,9 @@
 #include "app/commissioning/commissioning_windows.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QWidget>
 
 #include "app/commissioning/abs_enc_form.h"
@@ -13,6 +13,7 @@
 #include "app/tuning/current_protection_form.h"
 #include "commissioning/invert_decode.h"
 #include "link/controller_link.h"
+#include "link/install_paths.h"
 #include "wizard/induction_texts.h"
 #include "wizard/motor_setup.h"
 
@@ -143,8 +144,9 @@ void CommissioningWindows::showSlipTuning() {
     p.plot(static_cast<int32_t>(commissioning::PlotKind::OpenLoop), plotted);
     return commissioning::openLoopVelocity(data);
   };
-  const std::string file =
-      QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("SGfile6.txt")).toStdString();
+  const std::string file = link::outputFile(
+      QCoreApplication::applicationDirPath().toStdString(),
+      QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString(), "SGfile6.txt");
   InductionTuningForm form(m_link, motor, r, uploadAndPlot, file, m_window.data());
   form.exec();
 }

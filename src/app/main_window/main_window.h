@@ -66,6 +66,8 @@ class MainWindow : public QMainWindow {
   PageFrame* pageFrame() const { return m_page; }
   const MainMenu& menu() const { return m_menu; }
   wizard::WizardEngine& wizard() { return *m_engine; }
+  // The page's polls of the controller (the flag and status timers) are running.
+  bool pageTimersRunning() const;
   history::HistoryStore& history() { return m_history; }
   CommissioningActions& commissioning() { return *m_commissioning; }
   QPlainTextEdit* terminalText() const { return m_terminalText; }

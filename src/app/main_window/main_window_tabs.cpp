@@ -15,6 +15,7 @@
 #include "app/main_window/page_frame.h"
 #include "app/main_window/paste_filter.h"
 #include "app/terminal/terminal_page.h"
+#include "app/wizard/wizard_page_binder.h"
 #include "wizard/motor_setup_check.h"
 
 namespace kelvane::app {
@@ -48,7 +49,12 @@ void MainWindow::tabChanged(int index) {
     m_engine->buildCurrentPage();
 }
 
+bool MainWindow::pageTimersRunning() const {
+  return m_binder != nullptr && m_binder->timersRunning();
+}
+
 void MainWindow::enterTerminal() {
+  if (m_binder) m_binder->setCovered(true);
   m_body->setCurrentWidget(m_terminalArea);
   m_picture->hide();
   m_terminal->entered();
@@ -58,6 +64,7 @@ void MainWindow::leaveTerminal() {
   m_terminal->left();
   m_body->setCurrentWidget(m_wizardArea);
   m_picture->show();
+  if (m_binder) m_binder->setCovered(false);
 }
 
 void MainWindow::limitMotorTabs(int motors) {

@@ -94,10 +94,21 @@ void WizardPageBinder::tick(wizard::PageTimer timer) {
 void WizardPageBinder::runTimers() {
   const auto& running = m_engine.frame().timers;
   for (auto& [id, timer] : m_timers) {
-    const bool wanted = m_engine.frame().page >= 0 && running.count(id) > 0;
+    const bool wanted = !m_covered && m_engine.frame().page >= 0 && running.count(id) > 0;
     if (wanted && !timer->isActive()) timer->start();
     if (!wanted && timer->isActive()) timer->stop();
   }
+}
+
+void WizardPageBinder::setCovered(bool covered) {
+  m_covered = covered;
+  runTimers();
+}
+
+bool WizardPageBinder::timersRunning() const {
+  for (const auto& [id, timer] : m_timers)
+    if (timer->isActive()) return true;
+  return false;
 }
 
 void WizardPageBinder::connectHoming() {

@@ -21,6 +21,10 @@ class WizardPageBinder : public QObject {
 
   // Draws the engine's panels and controls and runs the page's timers; called from the host's pageChanged().
   void render();
+  // While another view covers the pages (the Terminal), the page's timers stop: their polls would mix with
+  // what the user types; they run again when the pages come back.
+  void setCovered(bool covered);
+  bool timersRunning() const;
 
  private:
   void connectControls();
@@ -35,6 +39,7 @@ class WizardPageBinder : public QObject {
   WizardPanels* m_panels;
   wizard::WizardEngine& m_engine;
   std::map<wizard::PageTimer, QTimer*> m_timers;
+  bool m_covered = false;
 };
 
 }  // namespace kelvane::app
