@@ -37,6 +37,8 @@ const char* codeName(tuning::SweepCode code) {
       return "timed out";
     case SweepCode::NoData:
       return "no data";
+    case SweepCode::NoMotion:
+      return "no motion";
   }
   return "";
 }

@@ -24,6 +24,7 @@ constexpr double kEdgeMargin = 1.15;      // the sweep's reach beyond the measur
 constexpr int kPollMs = 20;               // [ms] between polls of P996
 constexpr int kMaxCycles = 600000;        // what the gather buffer holds of three sources
 constexpr int kFollowingErrorBit = 0x10;  // status word bit 4: killed by the fatal following error
+constexpr double kMinMotionCts = 3;       // [cts] a record that moves less holds no response, only noise
 // P998 as the program leaves it.
 constexpr int kEndFinished = 10, kEndKilled = 20, kEndTravel = 30, kEndStopped = 40;
 
@@ -229,8 +230,12 @@ SweepOutcome FrequencyResponseRun::measure(const SweepSettings& s, const SweepPl
     }
     switch (sweepOnce(s, plan, amplitude, owned)) {
       case Ending::Finished:
-        out.code = upload(s, plan, out) ? SweepCode::Completed : SweepCode::NoData;
+        out.code = upload(s, plan, out);
         if (out.code == SweepCode::NoData) out.message = texts::kNoGatheredData;
+        if (out.code == SweepCode::NoMotion)
+          out.message =
+              "The motor did not move during the sweep (less than 3 counts): no response was measured. Check "
+              "that it is enabled, phased and free to move, and raise the excitation.";
         return out;
       case Ending::Killed:
         out.code = SweepCode::Killed;
@@ -312,11 +317,11 @@ FrequencyResponseRun::Ending FrequencyResponseRun::waitForEnd(const SweepPlan& p
   }
 }
 
-bool FrequencyResponseRun::upload(const SweepSettings& s, const SweepPlan& plan, SweepOutcome& out) {
+SweepCode FrequencyResponseRun::upload(const SweepSettings& s, const SweepPlan& plan, SweepOutcome& out) {
   m_reader.flush();
   const int32_t samples = m_reader.collect(3);
   const int32_t lead = plan.periodCycles;
-  if (samples < lead + 2 * plan.periodCycles) return false;
+  if (samples < lead + 2 * plan.periodCycles) return SweepCode::NoData;
   std::vector<std::vector<double>> raw(3, std::vector<double>(static_cast<std::size_t>(samples)));
   for (int k = 0; k < 3; ++k) m_reader.readSamples(k, samples, raw[static_cast<std::size_t>(k)].data());
   const double position = 1.0 / (32.0 * out.loop.ix08);
@@ -327,9 +332,13 @@ bool FrequencyResponseRun::upload(const SweepSettings& s, const SweepPlan& plan,
     for (double& x : o) x *= factor;
     return o;
   };
-  out.response = estimateSweep(s.kind, scaled(0, excitation), scaled(1, position), scaled(2, 1.0 / 256.0),
-                               plan.servoRateHz, plan.periodCycles, s.startHz, s.endHz);
-  return out.response.size() > 0;
+  const std::vector<double> moved = scaled(1, position);
+  const auto [lowest, highest] = std::minmax_element(moved.begin(), moved.end());
+  // A motor that stood still answers nothing: its estimate would be noise over nothing, not a plant.
+  if (*highest - *lowest < kMinMotionCts) return SweepCode::NoMotion;
+  out.response = estimateSweep(s.kind, scaled(0, excitation), moved, scaled(2, 1.0 / 256.0), plan.servoRateHz,
+                               plan.periodCycles, s.startHz, s.endHz);
+  return out.response.size() > 0 ? SweepCode::Completed : SweepCode::NoData;
 }
 
 }  // namespace kelvane::tuning

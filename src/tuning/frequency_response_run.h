@@ -40,6 +40,7 @@ enum class SweepCode {
   Stopped,         // the user stopped it
   TimedOut,        // the program did not report its end in time
   NoData,          // nothing could be uploaded, or too little
+  NoMotion,        // the motor did not move: no response to measure (disabled, not phased, held fast)
 };
 
 struct SweepOutcome {
@@ -99,7 +100,7 @@ class FrequencyResponseRun {
   double allowedTravel(const SweepSettings& s);
   Ending sweepOnce(const SweepSettings& s, const SweepPlan& plan, double amplitude, link::MotorRun& owned);
   Ending waitForEnd(const SweepPlan& plan);
-  bool upload(const SweepSettings& s, const SweepPlan& plan, SweepOutcome& out);
+  SweepCode upload(const SweepSettings& s, const SweepPlan& plan, SweepOutcome& out);
 
   link::ControllerLink& m_link;
   commissioning::GatherReader& m_reader;

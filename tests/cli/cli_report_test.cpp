@@ -109,7 +109,9 @@ TEST_F(CliReport, TheTestsOfASessionAreKeptWithTheirFiguresAndTheReportHoldsEver
   bench.run({"send", "#1j/"});
   const json tuned =
       run({"autotune", "--motor", "1", "--mode", "torque", "--bandwidth", "10", "--damping", "0.7"});
-  run({"frequency-response", "--motor", "1"});
+  // The closed loop: on this commutated motor the plant's excitation (through the output offset) leaves it
+  // standing, and that measurement now says the motor did not move.
+  run({"frequency-response", "--motor", "1", "--kind", "closed-loop"});
 
   const json history = readJson(historyFile);
   const json tests = testsByKind(history, 1);

@@ -121,6 +121,23 @@ TEST_F(FrequencyResponseOnSimulator, KillAndStopEndTheRunAndPutBackWhatItChanged
   }
 }
 
+// A motor that does not move (not phased, held fast, an excitation far too small) gives no response: said as
+// such, never a measurement of noise over nothing.
+TEST_F(FrequencyResponseOnSimulator, AMotorThatDoesNotMoveIsNoMeasurement) {
+  open(kFactoryDevice, 1);  // a DC brush motor with dry friction
+  tuning::SweepSettings s;
+  s.motor = 1;
+  s.kind = MeasuredKind::Plant;
+  s.startHz = 5;
+  s.endHz = 500;
+  s.travelCts = 4000;
+  s.outputPercent = 0.004;  // one output unit: less than the friction holds
+  const auto out = run.run(s);
+  EXPECT_EQ(out.code, SweepCode::NoMotion) << out.message;
+  EXPECT_NE(out.message.find("did not move"), std::string::npos);
+  EXPECT_EQ(out.response.size(), 0u);
+}
+
 TEST_F(FrequencyResponseOnSimulator, AmplifierFaultRefusesBeforeAnythingMoves) {
   open(kInertiaDevice, 4);  // motor 4's amplifier is in fault
   dialogs.answerMessage(link::answer::kOk);
