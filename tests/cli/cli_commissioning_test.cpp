@@ -203,18 +203,9 @@ TEST(CliScript, CtrlCDuringSixStepKillsTheMotorsAndPutsTheOthersBack) {
 // does (the motor killed, its settings back).
 TEST(CliScript, CtrlCDuringALongOpenLoopMoveKillsTheMotor) {
   SimulatedBench bench(plant("sim/plants/dc_brush.json"), "1");
-  const double start = bench.query("#2p");
-  RunningCli openLoop({"open-loop", "--motor", "2", "--magnitude", "5", "--time", "3000", "--repetitions",
-                       "5", "--yes", "--json"},
-                      bench.devices());
-  bool moving = false;
-  for (int tries = 0; tries < 600 && !moving; ++tries) {
-    moving = std::abs(bench.query("#2p") - start) > 1000;
-    if (!moving) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  ASSERT_TRUE(moving);
-  openLoop.interrupt();
-  const CliRun run = openLoop.finish();
+  const CliRun run = bench.interruptOnceMoving({"open-loop", "--motor", "2", "--magnitude", "5", "--time",
+                                                "3000", "--repetitions", "5", "--yes", "--json"},
+                                               2);
   ASSERT_EQ(run.exitStatus, 130) << run.out << run.err;
   const json result = json::parse(run.out);
   EXPECT_EQ(result["results"]["outcome"], "cancelled");

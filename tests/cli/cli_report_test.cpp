@@ -163,18 +163,10 @@ TEST_F(CliReport, TheTestsOfASessionAreKeptWithTheirFiguresAndTheReportHoldsEver
 TEST(CliReportStops, AnInterruptedTestIsKeptAsStopped) {
   SimulatedBench bench(plant("sim/plants/dc_brush.json"), "1");
   const std::string historyFile = CliReport::freshHistory();
-  const double start = bench.query("#2p");
-  RunningCli openLoop({"open-loop", "--motor", "2", "--magnitude", "5", "--time", "3000", "--repetitions",
-                       "5", "--yes", "--json", "--history", historyFile},
-                      bench.devices());
-  bool moving = false;
-  for (int tries = 0; tries < 600 && !moving; ++tries) {
-    moving = std::abs(bench.query("#2p") - start) > 1000;
-    if (!moving) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  ASSERT_TRUE(moving);
-  openLoop.interrupt();
-  const CliRun ended = openLoop.finish();
+  const CliRun ended =
+      bench.interruptOnceMoving({"open-loop", "--motor", "2", "--magnitude", "5", "--time", "3000",
+                                 "--repetitions", "5", "--yes", "--json", "--history", historyFile},
+                                2);
   ASSERT_EQ(ended.exitStatus, 130) << ended.out << ended.err;
   const json tests = testsByKind(readJson(historyFile), 2);
   ASSERT_TRUE(tests.contains("open loop test"));

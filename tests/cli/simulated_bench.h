@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli_process.h"
@@ -46,6 +49,21 @@ class SimulatedBench {
   double query(const std::string& command) {
     const json result = run({"send", command});
     return std::stod(result["results"]["exchanges"][0]["reply"][0].get<std::string>());
+  }
+  // Starts kelvane-cli with arguments and sends it Ctrl+C once motor has moved 1000 counts from where it
+  // stood (a long move under way); how it ended.
+  CliRun interruptOnceMoving(const std::vector<std::string>& arguments, int motor) {
+    const std::string position = "#" + std::to_string(motor) + "p";
+    const double start = query(position);
+    RunningCli cli(arguments, m_devices);
+    bool moving = false;
+    for (int tries = 0; tries < 600 && !moving; ++tries) {
+      moving = std::abs(query(position) - start) > 1000;
+      if (!moving) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(moving) << "the move never got under way";
+    cli.interrupt();
+    return cli.finish();
   }
   driver::testing::SimProcess& sim() { return m_sim; }
   const std::string& devices() const { return m_devices; }

@@ -1,10 +1,8 @@
 // The Bode plot of kelvane-cli, drawn by the program's own Bode view on the offscreen platform.
 #include "cli/bode_picture.h"
 
-#include <QApplication>
-#include <cstdlib>
-
 #include "app/tuning/bode_view.h"
+#include "cli/picture/offscreen_application.h"
 
 namespace kelvane::cli {
 
@@ -14,11 +12,7 @@ constexpr int kHeight = 800;  // [px]
 }  // namespace
 
 bool saveBodePicture(const tuning::BodeModel& model, const std::string& path, std::string& error) {
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  int argc = 1;
-  char name[] = "kelvane-cli";
-  char* argv[] = {name, nullptr};
-  QApplication application(argc, argv);
+  const OffscreenApplication application;
   app::BodeView view;
   view.resize(kWidth, kHeight);
   view.show(model);

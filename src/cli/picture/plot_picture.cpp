@@ -4,12 +4,11 @@
 
 #include <qcustomplot.h>
 
-#include <QApplication>
 #include <QWidget>
-#include <cstdlib>
 
 #include "app/plot/chart_adapter.h"
 #include "app/plot/chart_binding.h"
+#include "cli/picture/offscreen_application.h"
 
 namespace kelvane::cli {
 
@@ -20,11 +19,7 @@ constexpr int kHeight = 600;  // [px]
 
 bool savePlotPicture(const commissioning::ChartModel& chart, const std::string& path, std::string& error) {
   // Nothing is shown: the picture is drawn in memory whatever display the shell has (or has not).
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  int argc = 1;
-  char name[] = "kelvane-cli";
-  char* argv[] = {name, nullptr};
-  QApplication application(argc, argv);
+  const OffscreenApplication application;
   QWidget host;
   host.resize(kWidth, kHeight);
   app::ChartAdapter adapter(&host);

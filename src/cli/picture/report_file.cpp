@@ -1,19 +1,13 @@
 // kelvane-cli's report writer: the program's own, on the offscreen platform (no display needed).
 #include "cli/report_file.h"
 
-#include <QApplication>
-#include <cstdlib>
-
 #include "app/handover/report_writer.h"
+#include "cli/picture/offscreen_application.h"
 
 namespace kelvane::cli {
 
 bool writeReportFile(const handover::ReportContent& content, const std::string& path, std::string& error) {
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  int argc = 1;
-  char name[] = "kelvane-cli";
-  char* argv[] = {name, nullptr};
-  QApplication application(argc, argv);
+  const OffscreenApplication application;
   return app::writeReport(content, path, error);
 }
 
