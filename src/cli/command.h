@@ -98,5 +98,7 @@ ExitStatus runBackup(CommandContext& context);
 ExitStatus runRestore(CommandContext& context);
 ExitStatus runDiff(CommandContext& context);
 ExitStatus runReport(CommandContext& context);
+ExitStatus runHistory(CommandContext& context);
+ExitStatus runRestoreGains(CommandContext& context);
 
 }  // namespace kelvane::cli

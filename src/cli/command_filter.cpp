@@ -3,8 +3,10 @@
 #include <ostream>
 
 #include "cli/command.h"
+#include "history/history_store.h"
 #include "link/controller_link.h"
 #include "tuning/filter_setup.h"
+#include "tuning/tuning_results.h"
 
 namespace kelvane::cli {
 
@@ -101,9 +103,22 @@ ExitStatus runFilter(CommandContext& context) {
   fillFields(context, setup, kind);
   setup.activate();
   context.results["title"] = setup.title();
+  const tuning::FilterColumn before = setup.actual();
+  // A filter written or removed is a gain set of the session's history.
+  auto record = [&] {
+    if (context.history == nullptr || setup.actual() == before) return;
+    history::GainSetRecord set;
+    set.origin = tuning::gain_origin::kFilter;
+    for (std::size_t row = 0; row < tuning::kFilterRows; ++row) {
+      set.before[tuning::kFilterSuffixes[row]] = before[row];
+      set.gains[tuning::kFilterSuffixes[row]] = setup.actual()[row];
+    }
+    context.history->addGainSet(link.CurrentMotor(), std::move(set));
+  };
   if (remove) {
-    context.results["before"] = column(setup.actual());
+    context.results["before"] = column(before);
     setup.removeFilter();
+    record();
     context.results["actual"] = column(setup.actual());
     context.results["removed"] = true;
     printColumn(context.out, "Actual", setup.actual());
@@ -118,6 +133,7 @@ ExitStatus runFilter(CommandContext& context) {
     context.error = "the filter's entries were refused";
     return ExitStatus::BadInput;
   }
+  if (apply) record();
   const auto& c = setup.coefficients();
   context.results["coefficients"] = {{"kp", c.kp}, {"n1", c.n1}, {"n2", c.n2}, {"d1", c.d1}, {"d2", c.d2}};
   context.results["proposed"] = column(setup.proposed());

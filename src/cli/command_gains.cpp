@@ -9,8 +9,10 @@
 #include <ostream>
 
 #include "cli/command.h"
+#include "cli/gain_set_write.h"
 #include "commissioning/gathered_data.h"
 #include "commissioning/gathered_data_driver.h"
+#include "history/history_store.h"
 #include "link/command_text.h"
 #include "link/controller_link.h"
 #include "link/i_variable_query.h"
@@ -22,8 +24,6 @@
 namespace kelvane::cli {
 
 namespace {
-// The results window's rows first, then the grid's other fields.
-constexpr std::array<int, 14> kGainSuffixes = {30, 31, 32, 33, 35, 60, 36, 37, 38, 39, 34, 29, 68, 69};
 constexpr int kOutputLimit = 69;
 
 int gridIndexOf(int suffix) {
@@ -47,7 +47,112 @@ nlohmann::json readGains(link::ControllerLink& link, tuning::InteractiveTuning& 
   }
   return gains;
 }
+
+void printGainSetWrite(CommandContext& context, const std::map<int, std::string>& given,
+                       const GainSetWrite& write) {
+  context.results = {{"before", write.before}, {"written", write.written}, {"present", write.present}};
+  context.out << "gain   before -> now in the controller\n";
+  for (int suffix : kGainSuffixes) {
+    const std::string key = name(suffix);
+    context.out << key << "  " << write.before[key].get<std::string>() << " -> "
+                << write.present[key].get<std::string>()
+                << (given.count(suffix) ? "  (written " + write.written[key].get<std::string>() + ")" : "")
+                << "\n";
+  }
+}
 }  // namespace
+
+std::string gainSetProblem(int motor, const std::map<int, std::string>& given) {
+  for (const auto& [suffix, text] : given) {
+    if (std::find(kGainSuffixes.begin(), kGainSuffixes.end(), suffix) == kGainSuffixes.end())
+      return name(suffix) + " is not a gain of the set";
+    if (!tuning::parseNumber(text)) return name(suffix) + " needs a number, not \"" + text + "\"";
+    const int index = gridIndexOf(suffix);
+    const std::string problem = index >= 0 ? tuning::gridEntryProblem(index, motor, text) : std::string{};
+    if (!problem.empty()) return problem;
+  }
+  return {};
+}
+
+ExitStatus writeGainSet(CommandContext& context, const std::map<int, std::string>& given,
+                        const std::string& origin, GainSetWrite& result) {
+  link::ControllerLink& link = *context.link;
+  const int motor = context.options.motor;
+  commissioning::DriverGatherReader reader(link);
+  commissioning::GatheredData data;
+  tuning::InteractiveTuning window(link, reader, data);
+  result.before = readGains(link, window);
+
+  // The set owns the motor's gains until it is whole: a signal or a lost link puts back every gain written
+  // and the output limit. A value that cannot be read stops the set before anything is written.
+  link::MotorRun run(link);
+  const std::string limitName = link::IVariableName(motor, kOutputLimit);
+  bool readable = run.keep(limitName);
+  for (const auto& entry : given) readable = readable && run.keep(link::IVariableName(motor, entry.first));
+  if (!readable) {
+    context.error = "VEXA did not answer every gain with a value: nothing was written";
+    return ExitStatus::LinkFailure;
+  }
+
+  // The controller's integrator holds no stale sum (docs/servo-registers.md): the set is written as it is,
+  // Ix33 from 0 included, without a kick.
+  result.written = nlohmann::json::object();
+  link.SendCommand(limitName + "=0");  // no output while the gains change
+  for (const auto& [suffix, text] : given) {
+    link.waiter().processEvents();  // a signal ends the set here, and what it wrote goes back
+    const int index = gridIndexOf(suffix);
+    // The grid writes the whole number its field holds.
+    result.written[name(suffix)] =
+        index >= 0 ? std::to_string(std::lround(*tuning::parseNumber(text))) : link::PointDecimal(text);
+    if (suffix == kOutputLimit) continue;
+    if (index >= 0)
+      window.commitGridField(index, text);
+    else
+      link.SendCommand(link::IVariableName(motor, suffix) + "=" +
+                       result.written[name(suffix)].get<std::string>());
+  }
+  link.waiter().processEvents();
+  if (given.count(kOutputLimit))
+    window.commitGridField(gridIndexOf(kOutputLimit), given.at(kOutputLimit));
+  else
+    link.SendCommand(limitName + "=" + *run.keptValue(limitName));  // the limit as it was read
+  if (context.driver.linkLost()) return ExitStatus::LinkFailure;
+  // The set is whole: it stays.
+  run.keepsResult(limitName);
+  for (const auto& entry : given) run.keepsResult(link::IVariableName(motor, entry.first));
+  result.present = readGains(link, window);
+
+  for (const auto& [suffix, text] : given) {
+    const std::string key = name(suffix);
+    const auto asked = tuning::parseNumber(result.written[key].get<std::string>());
+    const auto now = tuning::parseNumber(result.present[key].get<std::string>());
+    // The grid's fields hold whole numbers; coefficients keep the controller's own digits.
+    const double tolerance = gridIndexOf(suffix) >= 0 ? 0.5 : 5e-5;
+    if (!now || std::abs(*now - *asked) > tolerance) result.allTaken = false;
+  }
+  if (context.history) {
+    history::GainSetRecord record;
+    record.origin = origin;
+    record.before = gainSetOf(result.before);
+    record.gains = gainSetOf(result.present);
+    context.history->addGainSet(motor, std::move(record));
+  }
+  printGainSetWrite(context, given, result);
+  if (!result.allTaken) {
+    context.error = "the controller does not hold every gain as written (see present)";
+    return ExitStatus::Failure;
+  }
+  return ExitStatus::Done;
+}
+
+history::GainSet gainSetOf(const nlohmann::json& gains) {
+  history::GainSet set;
+  for (const auto& [key, value] : gains.items()) {
+    if (key.rfind("Ix", 0) == 0 && value.is_string())
+      set[std::stoi(key.substr(2))] = value.get<std::string>();
+  }
+  return set;
+}
 
 ExitStatus runApplyGains(CommandContext& context) {
   std::map<int, std::string> given;
@@ -65,79 +170,11 @@ ExitStatus runApplyGains(CommandContext& context) {
     context.error = "no gain given: name each one to write, e.g. --ix30 2000 --ix31 15000";
     return ExitStatus::BadInput;
   }
-
-  const int motor = context.options.motor;
   // A gain outside what the controller takes refuses the whole set before anything is written.
-  for (const auto& [suffix, text] : given) {
-    const int index = gridIndexOf(suffix);
-    const std::string problem = index >= 0 ? tuning::gridEntryProblem(index, motor, text) : std::string{};
-    if (!problem.empty()) {
-      context.error = problem;
-      return ExitStatus::BadInput;
-    }
-  }
-  link::ControllerLink& link = *context.link;
-  commissioning::DriverGatherReader reader(link);
-  commissioning::GatheredData data;
-  tuning::InteractiveTuning window(link, reader, data);
-  const nlohmann::json before = readGains(link, window);
-
-  // The set owns the motor's gains until it is whole: a signal or a lost link puts back every gain written
-  // and the output limit. A value that cannot be read stops the set before anything is written.
-  link::MotorRun run(link);
-  const std::string limitName = link::IVariableName(motor, kOutputLimit);
-  bool readable = run.keep(limitName);
-  for (const auto& entry : given) readable = readable && run.keep(link::IVariableName(motor, entry.first));
-  if (!readable) {
-    context.error = "VEXA did not answer every gain with a value: nothing was written";
-    return ExitStatus::LinkFailure;
-  }
-
-  nlohmann::json written = nlohmann::json::object();
-  link.SendCommand(limitName + "=0");  // no output while the gains change
-  for (const auto& [suffix, text] : given) {
-    link.waiter().processEvents();  // a signal ends the set here, and what it wrote goes back
-    const int index = gridIndexOf(suffix);
-    // The grid writes the whole number its field holds.
-    written[name(suffix)] =
-        index >= 0 ? std::to_string(std::lround(*tuning::parseNumber(text))) : link::PointDecimal(text);
-    if (suffix == kOutputLimit) continue;
-    if (index >= 0)
-      window.commitGridField(index, text);
-    else
-      link.SendCommand(link::IVariableName(motor, suffix) + "=" + written[name(suffix)].get<std::string>());
-  }
-  link.waiter().processEvents();
-  if (given.count(kOutputLimit))
-    window.commitGridField(gridIndexOf(kOutputLimit), given.at(kOutputLimit));
-  else
-    link.SendCommand(limitName + "=" + *run.keptValue(limitName));  // the limit as it was read
-  if (context.driver.linkLost()) return ExitStatus::LinkFailure;
-  // The set is whole: it stays.
-  run.keepsResult(limitName);
-  for (const auto& entry : given) run.keepsResult(link::IVariableName(motor, entry.first));
-  const nlohmann::json present = readGains(link, window);
-
-  context.results = {{"before", before}, {"written", written}, {"present", present}};
-  context.out << "gain   before -> now in the controller\n";
-  bool allTaken = true;
-  for (int suffix : kGainSuffixes) {
-    const std::string key = name(suffix);
-    context.out << key << "  " << before[key].get<std::string>() << " -> " << present[key].get<std::string>()
-                << (given.count(suffix) ? "  (written " + written[key].get<std::string>() + ")" : "") << "\n";
-    if (given.count(suffix)) {
-      const auto asked = tuning::parseNumber(written[key].get<std::string>());
-      const auto now = tuning::parseNumber(present[key].get<std::string>());
-      // The grid's fields hold whole numbers; coefficients keep the controller's own digits.
-      const double tolerance = gridIndexOf(suffix) >= 0 ? 0.5 : 5e-5;
-      if (!now || std::abs(*now - *asked) > tolerance) allTaken = false;
-    }
-  }
-  if (!allTaken) {
-    context.error = "the controller does not hold every gain as written (see present)";
-    return ExitStatus::Failure;
-  }
-  return ExitStatus::Done;
+  context.error = gainSetProblem(context.options.motor, given);
+  if (!context.error.empty()) return ExitStatus::BadInput;
+  GainSetWrite write;
+  return writeGainSet(context, given, tuning::gain_origin::kApplyGains, write);
 }
 
 }  // namespace kelvane::cli

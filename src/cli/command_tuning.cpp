@@ -6,15 +6,20 @@
 #include "cli/cli_session.h"
 #include "cli/command.h"
 #include "cli/plot_files.h"
+#include "cli/plot_picture.h"
 #include "commissioning/gathered_data.h"
 #include "commissioning/gathered_data_driver.h"
 #include "commissioning/plot_builder.h"
+#include "commissioning/plot_texts.h"
 #include "commissioning/step_statistics.h"
 #include "handover/test_records.h"
+#include "history/history_store.h"
 #include "link/controller_link.h"
 #include "tuning/auto_tuning.h"
 #include "tuning/gain_verification.h"
 #include "tuning/interactive_tuning.h"
+#include "tuning/move_runs.h"
+#include "tuning/run_files.h"
 #include "tuning/tuning_results.h"
 
 namespace kelvane::cli {
@@ -143,7 +148,10 @@ ExitStatus runAutotune(CommandContext& context) {
   context.out << "\n";
   if (apply) {
     tuning::TuningResults results(link, *recommended);
+    // The set is kept in the session's history with its design, its verification and any rollback.
+    results.setHistory(context.history);
     results.load();
+    results.setDesign(tuning.verificationRequest(results.before()));
     results.implementRecommended();
     results.refreshPresent();
     context.results["before"] = gainColumn(results.before());
@@ -151,6 +159,7 @@ ExitStatus runAutotune(CommandContext& context) {
       commissioning::GatheredData stepData;
       tuning::GainVerification verification(link, reader, stepData);
       const auto outcome = verification.run(tuning.verificationRequest(results.before()));
+      results.recordVerification(outcome);
       results.refreshPresent();
       context.results["verification"] = verificationJson(outcome);
       for (const auto& line : outcome.lines()) context.out << line << "\n";
@@ -192,11 +201,32 @@ void reportStatistics(CommandContext& context, const commissioning::StepStatisti
   context.results["statistics_text"] = textForm;
 }
 
+nlohmann::json figuresJson(const std::vector<history::Figure>& figures) {
+  nlohmann::json list = nlohmann::json::array();
+  for (const auto& f : figures) list.push_back({{"name", f.name}, {"value", f.value}, {"unit", f.unit}});
+  return list;
+}
+
+nlohmann::json comparisonJson(const tuning::RunComparison& comparison) {
+  nlohmann::json rows = nlohmann::json::array();
+  for (const auto& row : comparison.rows) {
+    nlohmann::json values = nlohmann::json::array(), differences = nlohmann::json::array();
+    for (const auto& v : row.values) values.push_back(v ? nlohmann::json(*v) : nlohmann::json());
+    for (size_t i = 1; i < row.differences.size(); ++i)
+      differences.push_back(row.differences[i] ? nlohmann::json(*row.differences[i]) : nlohmann::json());
+    rows.push_back(
+        {{"name", row.name}, {"unit", row.unit}, {"values", values}, {"differences", differences}});
+  }
+  return {{"runs", comparison.labels}, {"rows", rows}};
+}
+
 ExitStatus runMove(CommandContext& context, bool parabolic) {
   link::ControllerLink& link = *context.link;
   commissioning::DriverGatherReader reader(link);
   commissioning::GatheredData data;
+  commissioning::DriverResponseCalculations calculations(context.driver);
   tuning::InteractiveTuning window(link, reader, data);
+  window.setHistory(context.history, &calculations);
   std::optional<int32_t> plottedKind;
   window.plot = [&](int32_t kind) { plottedKind = kind; };
   bool ok = true;
@@ -205,26 +235,65 @@ ExitStatus runMove(CommandContext& context, bool parabolic) {
     context.error = "--one-direction takes yes or no";
     return ExitStatus::BadInput;
   }
+  const auto kind = parabolic ? history::MoveKind::Parabolic : history::MoveKind::Step;
+  // The run to compare with is read before anything moves: a file that does not compare refuses at once.
+  std::optional<history::MoveRecord> earlier;
+  const std::string compareFile = context.setting("compare");
+  if (!compareFile.empty()) {
+    earlier = tuning::loadSavedRun(compareFile, kind, calculations, context.error);
+    if (!earlier) return ExitStatus::BadInput;
+  }
   window.activate();
   tuning::MoveFields& fields = parabolic ? window.parabolic() : window.step();
   if (context.options.settings.count("size")) fields.size = context.options.settings.at("size");
   if (context.options.settings.count("time")) fields.time = context.options.settings.at("time");
   fields.oneDirection = oneDirection;
   const std::size_t sentBefore = context.driver.sent().size();
-  parabolic ? window.doParabolic() : window.doStep();
-  if (!plottedKind) {
-    context.error = "the move gave nothing to plot";
-    // Activation reads the gains; a move refused on its entries sends nothing after that.
-    return context.driver.sent().size() == sentBefore ? ExitStatus::BadInput : ExitStatus::TestFailed;
+  {
+    // Ctrl+C kills every motor; the move ends as stopped and is kept as such.
+    const CancelOnInterrupt stop(context.waiter, [&window] { window.stop(); });
+    parabolic ? window.doParabolic() : window.doStep();
   }
-  commissioning::DriverResponseCalculations calculations(context.driver);
+  const history::MoveRecord* run =
+      window.lastRun() != 0 ? context.history->findMove(link.CurrentMotor(), window.lastRun()) : nullptr;
+  if (run != nullptr) context.results["outcome"] = history::moveOutcomeName(run->outcome);
+  if (!plottedKind) {
+    context.error =
+        run != nullptr && run->outcome != history::MoveOutcome::Completed
+            ? std::string("the move was ") + history::moveOutcomeName(run->outcome) + ": no statistics"
+            : "the move gave nothing to plot";
+    // Activation reads the gains; a move refused on its entries sends nothing after that.
+    return window.entryRefused() || context.driver.sent().size() == sentBefore ? ExitStatus::BadInput
+                                                                               : ExitStatus::TestFailed;
+  }
   const auto model = commissioning::PlotBuilder(calculations, context.dialogs).build(data, *plottedKind);
   context.results["plot_kind"] = *plottedKind;
   context.results["samples"] = data.sampleCount;
-  if (model) {
-    if (model->panels.step) reportStatistics(context, model->statistics);
-    if (!savePlotFiles(context, *model, data.samplePeriodMs())) return ExitStatus::Failure;
+  if (run != nullptr) context.results["figures"] = figuresJson(run->statistics);
+  if (!model) return ExitStatus::Done;
+  if (model->panels.step) {
+    reportStatistics(context, model->statistics);
   }
+  if (!context.options.csvFile.empty() && run != nullptr &&
+      !tuning::saveRunFile(context.options.csvFile, *run, context.error))
+    return ExitStatus::Failure;
+  if (!earlier || run == nullptr) {
+    if (!savePlotFiles(context, *model, data.samplePeriodMs())) return ExitStatus::Failure;
+    return ExitStatus::Done;
+  }
+  std::string why;
+  const auto comparison = tuning::compareRuns({&*earlier, run}, why);
+  if (!comparison) {
+    context.error = "cannot compare with " + compareFile + ": " + why;
+    return ExitStatus::Failure;
+  }
+  context.results["comparison"] = comparisonJson(*comparison);
+  context.out << "\nCompared with " << compareFile << ":\n" << tuning::comparisonText(*comparison);
+  // The CSV keeps this run's own plot; the picture shows the overlay.
+  if (!savePlotFiles(context, *model, data.samplePeriodMs())) return ExitStatus::Failure;
+  if (!context.options.pngFile.empty() &&
+      !savePlotPicture(comparison->chart, context.options.pngFile, context.error))
+    return ExitStatus::Failure;
   return ExitStatus::Done;
 }
 }  // namespace

@@ -47,7 +47,7 @@ const char* kCommonOptions =
     "  --png FILE      save the plot as a picture (drawn offscreen: no display needed)\n"
     "  --history FILE  the session's history (tests, gain sets, moves) kept across runs in FILE: read "
     "first,\n"
-    "                  written back with this run's records (report reads it)\n"
+    "                  written back with this run's records (report, history, restore-gains read it)\n"
     "Without --yes or --answers a question that needs an answer ends the command (exit status 6).\n"
     "Exit status: 0 done, 1 failed, 2 bad input, 3 refused by a safety check, 4 link failure, 5 test "
     "failed,\n"

@@ -57,6 +57,11 @@ std::string dateStampLine(const std::string& dateAndTime);
 // The current local date and time in the system's default format.
 std::string currentDateAndTime();
 
+// Every statistic of a step record (sources 1 and 2 commanded and actual position [cts], data.stepSize),
+// measured from where the motor stood when gathering began: the driver's texts, then the program's own rows.
+// The plot and a kept run take their statistics from here.
+StepStatisticTexts measureStepStatistics(ResponseCalculations& calculations, const GatheredData& data);
+
 class PlotBuilder {
  public:
   PlotBuilder(ResponseCalculations& calculations, link::Dialogs& dialogs,

@@ -13,7 +13,7 @@
 namespace kelvane::commissioning {
 
 // Colours keep the meaning the advice texts give them, on a dark background.
-enum class SeriesColour { White, Red, Yellow };
+enum class SeriesColour { White, Red, Yellow, Green, Cyan };  // Green, Cyan: further runs of a comparison
 enum class ValueAxisSide { Left, Right };
 
 struct PlotSeries {

@@ -22,20 +22,28 @@ std::vector<double> outputVolts(const GatheredSource& output) {
 
 }  // namespace
 
-std::optional<PlotModel> PlotBuilder::buildStep(const GatheredData& data, bool withEffort) {
-  const GatheredSource& commanded = data.source(1);
+StepStatisticTexts measureStepStatistics(ResponseCalculations& calculations, const GatheredData& data) {
   const GatheredSource& actual = data.source(2);
   // The statistics measure the move from where the motor stood when gathering began. [cts]
-  std::vector<int32_t> relative(static_cast<size_t>(data.sampleCount));
+  std::vector<int32_t> relative(
+      std::min(static_cast<size_t>(std::max(0, data.sampleCount)), actual.scaled.size()));
   for (size_t k = 0; k < relative.size(); ++k) {
     relative[k] = static_cast<int32_t>(std::nearbyint(actual.scaled[k] - actual.scaled[0]));
   }
+  StepStatisticTexts texts;
+  const DriverStatisticTexts driverTexts =
+      calculations.stepStatistics(relative, data.stepSize, data.servoInterruptTime, data.gatherPeriod);
+  std::copy(driverTexts.begin(), driverTexts.end(), texts.begin());
+  // Figures listed after the driver's six are computed here, from `relative`.
+  return texts;
+}
+
+std::optional<PlotModel> PlotBuilder::buildStep(const GatheredData& data, bool withEffort) {
+  const GatheredSource& commanded = data.source(1);
+  const GatheredSource& actual = data.source(2);
 
   PlotModel model;
-  const DriverStatisticTexts driverTexts =
-      m_calculations.stepStatistics(relative, data.stepSize, data.servoInterruptTime, data.gatherPeriod);
-  std::copy(driverTexts.begin(), driverTexts.end(), model.statistics.begin());
-  // Figures listed after the driver's six are computed here, from `relative`.
+  model.statistics = measureStepStatistics(m_calculations, data);
   model.panels.step = true;
 
   ChartModel& chart = model.chart;

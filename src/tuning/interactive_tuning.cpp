@@ -5,11 +5,16 @@
 
 #include "commissioning/gathered_data.h"
 #include "commissioning/gathered_data_upload.h"
+#include "commissioning/plot_builder.h"
+#include "commissioning/plot_texts.h"
+#include "history/history_store.h"
 #include "link/command_text.h"
 #include "link/controller_link.h"
 #include "link/dialogs.h"
+#include "link/i_variable_query.h"
 #include "link/motor_run.h"
 #include "link/wait_progress.h"
+#include "tuning/move_runs.h"
 #include "tuning/tuning_texts.h"
 
 namespace kelvane::tuning {
@@ -32,6 +37,8 @@ const std::array<GridRange, kGridFields> kGridRanges = {{{-8388608, 8388607},  /
 
 namespace {
 
+// The gains and filter a kept run records as in force.
+constexpr std::array<int, 14> kRunGainSuffixes = {30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 60, 68, 29, 69};
 constexpr uint32_t kAutoTuneColour = 0x8000;  // green
 constexpr int kPollSleepMs = 1;               // [ms] between P996 polls
 constexpr int32_t kStepKind = 1, kStepEffortKind = 1024;
@@ -162,6 +169,7 @@ bool InteractiveTuning::waitForMove(int timeMs, bool parabolic) {
       break;
     }
     waiter.processEvents();
+    if (m_stopRequested) break;
     if (waiter.nowMs() >= deadline) {
       m_link.dialogs().beep();  // the time-out timer's tick
       timedOut = true;
@@ -181,6 +189,22 @@ bool InteractiveTuning::uploadResponse(int32_t size) {
   return commissioning::UploadGatheredData(m_data, m_reader, m_link.dialogs());
 }
 
+// A step jumps the command by its whole size at once: beyond the fatal following error limit (Ix11, in
+// sixteenths of a count) the controller kills the motor in the first servo cycle.
+bool InteractiveTuning::stepFitsFollowingErrorLimit(int motor, int32_t size) {
+  const int32_t limit = readLongIVariable(m_link, motor * 100 + 11, 0);
+  if (limit <= 0 || 16.0 * std::labs(size) < double(limit)) return true;
+  const std::string ix11 = "I" + std::to_string(motor) + "11";
+  m_link.dialogs().ShowMessage("A step of " + std::to_string(std::labs(size)) +
+                                   " counts is larger than the fatal following error limit " + ix11 + " = " +
+                                   std::to_string(limit) + " allows (" + std::to_string(limit / 16) +
+                                   " counts): the motor would be killed as the step begins.  Please choose a "
+                                   "smaller step or raise " +
+                                   ix11 + ".",
+                               texts::kBadValue, link::style::kStop);
+  return false;
+}
+
 bool InteractiveTuning::negligible(const Move& move, int32_t size) {
   const auto& source = m_data.source(1);
   // The size's magnitude: a move in the negative direction is judged like one in the positive direction.
@@ -197,6 +221,7 @@ bool InteractiveTuning::negligible(const Move& move, int32_t size) {
 }
 
 void InteractiveTuning::runMove(const Move& move) {
+  m_entryRefused = true;
   if (!checkFields(move)) return;
   const int motor = m_link.CurrentMotor();
   const int32_t size = static_cast<int32_t>(*wholeNumber(move.fields.size));
@@ -209,6 +234,8 @@ void InteractiveTuning::runMove(const Move& move) {
     m_link.SetGantryMotor(static_cast<int16_t>(partner));
     if (!confirmGantryPair(m_link, motor, partner)) return;
   }
+  if (!move.parabolic && !stepFitsFollowingErrorLimit(motor, size)) return;
+  m_entryRefused = false;
   const int16_t savedI5 = readShortIVariable(m_link, 5, 10);
   if (!ensureActivated(m_link, motor, activationLead(motor))) return;
   ensureFullTimeBase(m_link, motor);
@@ -235,6 +262,7 @@ void InteractiveTuning::runMove(const Move& move) {
   run.keepValue("I5", std::to_string(savedI5));
   if (!refused && !run.mayMove()) refused = true;
   bool finished = true;
+  m_stopRequested = false;
   if (!refused) {
     m_moving = true;
     auto& dialogs = m_link.dialogs();
@@ -254,10 +282,11 @@ void InteractiveTuning::runMove(const Move& move) {
     finished = waitForMove(timeMs, move.parabolic);
     dialogs.setCursor(cursor);
     m_moving = false;
-    if (run.stopped()) {
+    if (run.stopped() || m_stopRequested) {
       // Stopped by a kill: what was gathered is no response to judge, so nothing is plotted or measured, and
-      // nothing is written but what the run puts back.
+      // nothing is written but what the run puts back. The session keeps the move as stopped, without data.
       run.finish();
+      keepRun(move, size, history::MoveOutcome::Stopped, false);
       dialogs.ShowMessage(move.parabolic ? texts::kParabolicKilled : texts::kStepKilled, texts::kNotice,
                           link::style::kExclamation);
       return;
@@ -281,26 +310,52 @@ void InteractiveTuning::runMove(const Move& move) {
                                  texts::kFailure, link::style::kExclamation);
   };
 
-  bool killed = false;
+  // A motor killed during the move from elsewhere (the controller's own terminal, another program) and not by
+  // the fatal following error: the move was stopped. Mx14 reads 1 while the amplifier is enabled.
+  auto stoppedByKill = [&] {
+    m_link.SendCommand("M" + std::to_string(motor) + "14");
+    const std::string reply = m_link.replyLine();
+    return reply.find_first_not_of(' ') != std::string::npos && std::trunc(m_link.replyValue()) == 0;
+  };
+
+  bool killed = false, stopped = false;
   bool uploaded = false;
+  // The fatal following error is read after every move that ran: a killed move has no statistics.
   if (move.parabolic) {
     uploaded = uploadResponse(size);
     m_link.ClearTestPrograms();
     killed = !refused && followingErrorCheck();
-    if (!finished) timeoutMessage();
+    stopped = !refused && !killed && stoppedByKill();
+    if (!finished && !stopped) timeoutMessage();
   } else {
-    if (!refused) m_link.ClearTestPrograms();
-    if (!finished) {
-      timeoutMessage();
+    if (!refused) {
+      m_link.ClearTestPrograms();
+      if (!finished) timeoutMessage();
       killed = followingErrorCheck();
+      stopped = !killed && stoppedByKill();
     }
-    uploaded = uploadResponse(size);
+    // A stopped step shows nothing: its record ends where the kill cut it.
+    uploaded = !stopped && uploadResponse(size);
+  }
+  using history::MoveOutcome;
+  const MoveOutcome outcome = killed      ? MoveOutcome::Killed
+                              : stopped   ? MoveOutcome::Stopped
+                              : !finished ? MoveOutcome::TimedOut
+                                          : MoveOutcome::Completed;
+  if (stopped) {
+    m_link.dialogs().ShowMessage(move.parabolic ? texts::kParabolicKilled : texts::kStepKilled,
+                                 texts::kNotice, link::style::kInformation);
   }
   if (!uploaded) {
-    m_link.dialogs().ShowMessage(texts::kNoGatheredData, texts::kError, link::style::kExclamation);
+    if (stopped) {
+      keepRun(move, size, outcome, false);  // kept as stopped, without data
+    } else {
+      m_link.dialogs().ShowMessage(texts::kNoGatheredData, texts::kError, link::style::kExclamation);
+    }
   } else {
+    if (!refused) keepRun(move, size, outcome, true);
+    if (outcome != MoveOutcome::Completed) return;
     if (negligible(move, size)) return;
-    if (killed || !finished) return;
     int32_t kind = m_showEffort ? kStepEffortKind : kStepKind;
     if (move.parabolic) {
       kind = m_parabolicPlot == ParabolicPlot::Acceleration ? kAccelerationKind
@@ -319,9 +374,21 @@ void InteractiveTuning::enableResultButtons(const GainColumn& recommended, const
   m_exitCaption = texts::kGoBackDots;
 }
 
-void InteractiveTuning::implementSet(const GainColumn& source, uint32_t colour, const char* caption) {
+void InteractiveTuning::enableOriginalGains(const GainColumn& before) {
+  m_before = before;
+  m_originalOnly = true;
+}
+
+void InteractiveTuning::implementSet(const GainColumn& source, uint32_t colour, const char* caption,
+                                     const char* origin) {
   if (!m_link.isOpen()) return;
   const int motor = m_link.CurrentMotor();
+  // The gains the set replaces, for the session's history.
+  GainColumn present;
+  if (m_history != nullptr) {
+    for (size_t row = 0; row < present.size(); ++row)
+      present[row] = link::queryIVariable(m_link, motor, kResultSuffixes[row]);
+  }
   m_gridColour = colour;
   m_link.SendCommand(link::IVariableName(motor, 69) + "=0");  // no output while the gains change
   for (const auto& [field, row] : kSetRows) commitGridField(field, source[static_cast<size_t>(row)]);
@@ -332,20 +399,53 @@ void InteractiveTuning::implementSet(const GainColumn& source, uint32_t colour, 
   m_link.SendCommand(link::IVariableName(motor, 69) + "=" +
                      std::to_string(wholeNumber(m_grid[7]).value_or(0)));
   m_frameCaption = caption;
+  if (m_history != nullptr) {
+    history::GainSetRecord set;
+    set.origin = origin;
+    set.before = gainSetOf(present);
+    set.gains = gainSetOf(source);
+    m_history->addGainSet(motor, std::move(set));
+  }
 }
 
 void InteractiveTuning::implementAutoTuneGains() {
-  implementSet(m_recommended, kAutoTuneColour, texts::kAutoTuneGains);
+  implementSet(m_recommended, kAutoTuneColour, texts::kAutoTuneGains, gain_origin::kAutoTuning);
 }
 
 void InteractiveTuning::implementOriginalGains() {
-  implementSet(m_before, 0, texts::kOriginalGains);
+  if (!originalButtonEnabled()) return;
+  implementSet(m_before, 0, texts::kOriginalGains, gain_origin::kOriginalGains);
 }
 
 void InteractiveTuning::exit() {
   m_exitCaption = texts::kExitTuning;
   m_kill.reset(m_link.CurrentMotor());
   m_resultButtons = false;
+  m_originalOnly = false;
+}
+
+void InteractiveTuning::keepRun(const Move& move, int32_t size, history::MoveOutcome outcome, bool gathered) {
+  if (m_history == nullptr) return;
+  const int motor = m_link.CurrentMotor();
+  const auto kind = move.parabolic ? history::MoveKind::Parabolic : history::MoveKind::Step;
+  // Without a record of its own the data still holds the move before (the plot may show it).
+  history::MoveRecord run = gathered ? moveRecordOf(m_data, kind) : history::MoveRecord{};
+  run.kind = kind;
+  run.sizeCts = size;
+  run.timeMs = static_cast<int32_t>(wholeNumber(move.fields.time).value_or(0));
+  run.oneDirection = move.fields.oneDirection;
+  run.outcome = outcome;
+  for (int suffix : kRunGainSuffixes) run.gains[suffix] = link::queryIVariable(m_link, motor, suffix);
+  if (gathered && outcome == history::MoveOutcome::Completed) {
+    if (move.parabolic) {
+      run.statistics = parabolicFigures(m_data);
+    } else if (m_calculations != nullptr) {
+      run.statistics = stepStatisticFigures(commissioning::measureStepStatistics(*m_calculations, m_data));
+      run.statistics.push_back({figure::kFinalError, stepFinalError(m_data, !move.fields.oneDirection),
+                                commissioning::texts::kUnitCounts});
+    }
+  }
+  m_lastRun = m_history->addMove(motor, std::move(run));
 }
 
 }  // namespace kelvane::tuning

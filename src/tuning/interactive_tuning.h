@@ -9,13 +9,18 @@
 #include <optional>
 #include <string>
 
+#include "history/history_records.h"
 #include "tuning/tuning_common.h"
 #include "tuning/tuning_results.h"
 
 namespace kelvane::commissioning {
 class GatherReader;
+class ResponseCalculations;
 struct GatheredData;
 }  // namespace kelvane::commissioning
+namespace kelvane::history {
+class HistoryStore;
+}
 
 namespace kelvane::tuning {
 
@@ -69,10 +74,27 @@ class InteractiveTuning {
   void doStep();
   void doParabolic();
   bool moving() const { return m_moving; }
+  // Ends the wait of a running move (Ctrl+K, the CLI's Ctrl+C): the move ends as stopped, without statistics.
+  void stop() { m_stopRequested = true; }
+
+  // Every move that ran is kept in the session's history (the gains and filter in force, the outcome, the
+  // statistics and the data); the statistics come from the driver's calculations as the plot's do.
+  void setHistory(history::HistoryStore* store, commissioning::ResponseCalculations* calculations) {
+    m_history = store;
+    m_calculations = calculations;
+  }
+  // The last move was refused on what was asked (a field, or a step larger than Ix11 allows): nothing moved.
+  bool entryRefused() const { return m_entryRefused; }
+  // The sequence number of the last move kept (0: none).
+  int64_t lastRun() const { return m_lastRun; }
 
   // Opened from the results window: the two implement buttons work and the exit button reads "&Go back...".
   void enableResultButtons(const GainColumn& recommended, const GainColumn& before);
   bool resultButtonsEnabled() const { return m_resultButtons; }
+  // Opened after the results window was closed: the gains before the motor's first tuning in the session
+  // (kept in the history) can still be implemented; the auto-tuned set is no longer offered.
+  void enableOriginalGains(const GainColumn& before);
+  bool originalButtonEnabled() const { return m_resultButtons || m_originalOnly; }
   void implementAutoTuneGains();
   void implementOriginalGains();
   const std::string& frameCaption() const { return m_frameCaption; }
@@ -91,7 +113,11 @@ class InteractiveTuning {
   bool waitForMove(int timeMs, bool parabolic);
   bool uploadResponse(int32_t size);
   bool negligible(const Move& move, int32_t size);
-  void implementSet(const GainColumn& source, uint32_t colour, const char* caption);
+  bool stepFitsFollowingErrorLimit(int motor, int32_t size);
+  // Keeps the move in the history; gathered: m_data holds its record.
+  void keepRun(const Move& move, int32_t size, history::MoveOutcome outcome, bool gathered);
+  // Writes a whole set as the implement buttons do; with a history, kept there with its origin.
+  void implementSet(const GainColumn& source, uint32_t colour, const char* caption, const char* origin);
   // The grid holds the set's gains (its whole-number fields).
   bool holdsSet(const GainColumn& set) const;
 
@@ -106,7 +132,13 @@ class InteractiveTuning {
   bool m_gantry = false;
   std::string m_gantryMotor;
   bool m_moving = false;
+  bool m_stopRequested = false;
+  bool m_entryRefused = false;
+  history::HistoryStore* m_history = nullptr;
+  commissioning::ResponseCalculations* m_calculations = nullptr;
+  int64_t m_lastRun = 0;
   bool m_resultButtons = false;
+  bool m_originalOnly = false;
   GainColumn m_recommended;
   GainColumn m_before;
   std::string m_frameCaption;

@@ -1,8 +1,13 @@
 #include "tuning/tuning_results.h"
 
+#include <cmath>
+
+#include "history/history_store.h"
 #include "link/command_text.h"
 #include "link/controller_link.h"
 #include "link/i_variable_query.h"
+#include "tuning/gain_verification.h"
+#include "tuning/move_runs.h"
 
 namespace kelvane::tuning {
 
@@ -44,6 +49,67 @@ void TuningResults::goBack() {
 void TuningResults::load() {
   m_kill.reset(m_link.CurrentMotor());
   if (m_link.isOpen()) m_before = readColumn();
+  if (m_history != nullptr && m_link.isOpen())
+    m_history->noteOriginalGains(m_link.CurrentMotor(), gainSetOf(m_before));
+}
+
+void TuningResults::record(const char* origin, const GainColumn& before,
+                           std::vector<history::Figure> design) {
+  if (m_history == nullptr) return;
+  history::GainSetRecord set;
+  set.origin = origin;
+  set.before = gainSetOf(before);
+  set.gains = gainSetOf(m_present);
+  set.design = std::move(design);
+  m_lastSet = m_history->addGainSet(m_link.CurrentMotor(), std::move(set));
+}
+
+namespace {
+// The figures of a step that are defined (a NaN peak or settling time is left out).
+void addStepFigures(std::vector<history::Figure>& figures, const StepFigures& step) {
+  auto add = [&](const char* name, double value, const char* unit) {
+    if (std::isfinite(value)) figures.push_back({name, value, unit});
+  };
+  add(figure::kOvershoot, step.overshootPercent, "%");
+  add(figure::kPeakTime, step.peakTimeMs, "ms");
+  add(figure::kSettlingTime, step.settlingTimeMs, "ms");
+}
+}  // namespace
+
+void TuningResults::setDesign(const VerificationRequest& request) {
+  m_design = {{"Bandwidth", request.bandwidthHz, "Hz"}, {figure::kDampingRatio, request.damping, ""}};
+  addStepFigures(m_design, designFigures(request.bandwidthHz, request.damping, request.integralRadPerS));
+}
+
+void TuningResults::recordVerification(const VerificationResult& result) {
+  if (m_history == nullptr || m_lastSet == 0) return;
+  if (result.verdict == Verdict::NotRun || result.verdict == Verdict::Stopped) return;  // nothing measured
+  std::vector<history::Figure> achieved;
+  addStepFigures(achieved, result.achieved);
+  if (std::isfinite(result.achieved.finalPercent))
+    achieved.push_back({"Final Position", result.achieved.finalPercent, "%"});
+  m_history->setAchieved(m_link.CurrentMotor(), m_lastSet, std::move(achieved));
+  if (result.verdict != Verdict::Unstable) return;
+  // The unstable set was written back to the gains from before.
+  const GainColumn unstable = m_present;
+  refreshPresent();
+  record(gain_origin::kRollback, unstable);
+}
+
+history::GainSet gainSetOf(const GainColumn& column) {
+  history::GainSet set;
+  for (size_t row = 0; row < column.size(); ++row)
+    if (!column[row].empty()) set[kResultSuffixes[row]] = column[row];
+  return set;
+}
+
+GainColumn columnOf(const history::GainSet& gains) {
+  GainColumn column;
+  for (size_t row = 0; row < column.size(); ++row) {
+    const auto found = gains.find(kResultSuffixes[row]);
+    if (found != gains.end()) column[row] = found->second;
+  }
+  return column;
 }
 
 void TuningResults::refreshPresent() {
@@ -52,14 +118,18 @@ void TuningResults::refreshPresent() {
 
 void TuningResults::implementRecommended() {
   if (!m_link.isOpen()) return;
+  const GainColumn before = m_history != nullptr ? readColumn() : GainColumn{};
   writeColumn(m_recommended);
   refreshPresent();
+  record(gain_origin::kAutoTuning, before, m_design);
 }
 
 void TuningResults::restoreBefore() {
   if (!m_link.isOpen()) return;
+  const GainColumn before = m_history != nullptr ? readColumn() : GainColumn{};
   writeColumn(m_before);
   refreshPresent();
+  record(gain_origin::kRestore, before);
 }
 
 }  // namespace kelvane::tuning

@@ -114,8 +114,10 @@ TEST_F(InteractiveOnSimulator, NotchAtTheResonanceRemovesTheRinging) {
   request.damping = 0.7;
   request.servoInterruptTime = static_cast<int>(query("I10"));
   const auto gains = tuning::designGains(request).gains;
+  // The undamped mode grows while no notch holds it: the fatal following error limit is off, so the steps
+  // measure its size rather than end killed.
   link.SendCommand("I130=" + std::to_string(std::lround(gains.ix30)) +
-                   " I131=" + std::to_string(std::lround(gains.ix31)) + " I133=0 I132=0 I135=0");
+                   " I131=" + std::to_string(std::lround(gains.ix31)) + " I133=0 I132=0 I135=0 I111=0");
   auto stepRinging = [&] {
     // A first step lets the loop (and a newly written filter) settle in controller time, whatever the load of
     // the machine; the second one is measured.

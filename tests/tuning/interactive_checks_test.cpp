@@ -42,6 +42,7 @@ class InteractiveChecks : public ::testing::Test {
     link.SetDeviceNumber(0);
     link.SetCurrentMotor(1);
     driver.iVariables = {{5, 10}, {100, 1}, {130, 1000}, {200, 1}};
+    driver.mVariables = {{114, 1}, {214, 1}};  // both amplifiers enabled: no move ends killed
     driver.replies["%"] = "100\r";
     driver.replies["P996"] = "123\r";
     window.plot = [this](int32_t kind) { plotted.push_back(kind); };

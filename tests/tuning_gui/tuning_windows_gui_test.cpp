@@ -3,6 +3,7 @@
 // With KELVANE_SHOTS=<folder> each window is saved there as a PNG to look at.
 
 #include <gtest/gtest.h>
+#include <qcustomplot.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -12,8 +13,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 
 #include "../tuning/sim_driver_fixture.h"
 #include "app/plot/gathered_data_plots.h"
@@ -21,9 +24,12 @@
 #include "app/tuning/auto_tuning_window.h"
 #include "app/tuning/filter_window.h"
 #include "app/tuning/interactive_tuning_window.h"
+#include "app/tuning/run_comparison_window.h"
 #include "app/tuning/tuning_results_window.h"
+#include "commissioning/gathered_data_driver.h"
 #include "gui_application.h"
 #include "history/history_store.h"
+#include "tuning/move_runs.h"
 
 namespace kelvane::testing {
 namespace {
@@ -162,6 +168,7 @@ TEST_F(TuningWindowsGui, AutoTuningDuringAndAfterARunThenResults) {
     tuning::GainColumn column;
     std::copy(gains.begin(), gains.end(), column.begin());
     results = std::make_unique<app::TuningResultsWindow>(link, column);
+    results->core().setHistory(&history);
     results->verificationRequest = [&](const tuning::GainColumn& before) {
       return window.core().verificationRequest(before);
     };
@@ -193,7 +200,87 @@ TEST_F(TuningWindowsGui, AutoTuningDuringAndAfterARunThenResults) {
   const QString progress = window.findChild<QPlainTextEdit*>("ProgressText")->toPlainText();
   EXPECT_TRUE(progress.contains("Excitation chosen")) << progress.toStdString();
   saveShot(results.get(), "auto_tuning_results");
+  // The implemented set is kept in the session's history with its design and what the step achieved.
+  const auto& sets = history.motor(2).gainSets;
+  ASSERT_EQ(sets.size(), 1u);
+  EXPECT_EQ(sets[0].origin, tuning::gain_origin::kAutoTuning);
+  EXPECT_EQ(sets[0].gains.at(30), recommended[0]->text().toStdString());
+  EXPECT_EQ(history::figureValue(sets[0].design, "Bandwidth"), 15);
+  EXPECT_TRUE(history::figureValue(sets[0].design, tuning::figure::kOvershoot));
+  EXPECT_TRUE(history::figureValue(sets[0].achieved, tuning::figure::kOvershoot));
   dialogs.expectAllAnswered();
+}
+
+// Two steps of the interactive window with different gains, overlaid in "Compare Runs": each run a curve of
+// its own named by its time and gains, the table holding each run's own statistics and the difference, the
+// axes saying their units.
+TEST_F(TuningWindowsGui, CompareRunsOverlaysTwoStepsWithTheirOwnFigures) {
+  open(kFactoryDevice, 1);
+  history::HistoryStore store;
+  commissioning::DriverResponseCalculations calculations(link.driver());
+  tuning::InteractiveTuning core(link, reader, data);
+  core.plot = [](int32_t) {};
+  core.setHistory(&store, &calculations);
+  core.activate();
+  core.step().oneDirection = true;
+  core.doStep();
+  const int64_t first = core.lastRun();
+  tuning::GainColumn before;
+  before[0] = "2000";
+  core.commitGridField(0, "3600");
+  store.addGainSet(1, {{}, "apply-gains", tuning::gainSetOf(before), {{30, "3600"}}, {}, {}});
+  core.doStep();
+  const int64_t second = core.lastRun();
+  dialogs.expectAllAnswered();
+  ASSERT_NE(first, 0);
+  ASSERT_NE(second, first);
+
+  app::RunComparisonWindow window(store, 1);
+  // "Compare with before tuning": the step before the latest gain set and the latest step.
+  ASSERT_TRUE(window.selectBeforeTuning(history::MoveKind::Step));
+  window.resize(1200, 720);
+  window.show();
+  QApplication::processEvents();
+
+  QCustomPlot* plot = window.chart().widget();
+  ASSERT_EQ(plot->graphCount(), 3) << "the command and the two runs";
+  const auto* runA = store.findMove(1, first);
+  const auto* runB = store.findMove(1, second);
+  EXPECT_EQ(plot->graph(1)->name().toStdString(), tuning::runLabel(*runA));
+  EXPECT_EQ(plot->graph(2)->name().toStdString(), tuning::runLabel(*runB));
+  EXPECT_NE(plot->graph(1)->pen().color(), plot->graph(2)->pen().color());
+  // Each run drawn whole, from where it started.
+  for (const auto& [g, run] : {std::pair{1, runA}, std::pair{2, runB}}) {
+    bool found = false;
+    const QCPRange range = plot->graph(g)->getValueRange(found);
+    ASSERT_TRUE(found);
+    const auto& actual = run->traces[1].values;
+    const auto [lowest, highest] = std::minmax_element(actual.begin(), actual.end());
+    EXPECT_NEAR(range.lower, *lowest - actual.front(), 0.5) << g;
+    EXPECT_NEAR(range.upper, *highest - actual.front(), 0.5) << g;
+    EXPECT_GT(range.upper, 900) << g;
+  }
+  EXPECT_EQ(window.chart().title(1), "Position (cts)");
+  EXPECT_EQ(window.chart().timeAxisLabel(), "Time (ms)");
+
+  QTableWidget* table = window.table();
+  const auto figures = tuning::comparedFigures(history::MoveKind::Step);
+  ASSERT_EQ(table->rowCount(), static_cast<int>(figures.size()));
+  ASSERT_EQ(table->columnCount(), 3) << "two runs and their difference";
+  for (int row = 0; row < table->rowCount(); ++row) {
+    const std::string name = figures[static_cast<size_t>(row)];
+    EXPECT_TRUE(table->verticalHeaderItem(row)->text().startsWith(QString::fromStdString(name)));
+    const auto a = history::figureValue(runA->statistics, name);
+    const auto b = history::figureValue(runB->statistics, name);
+    auto cell = [&](int column) { return table->item(row, column)->text(); };
+    EXPECT_EQ(cell(0), a ? QString::number(*a, 'g', 4) : "-") << name;
+    EXPECT_EQ(cell(1), b ? QString::number(*b, 'g', 4) : "-") << name;
+    if (a && b) {
+      EXPECT_EQ(cell(2), QString::number(*b - *a, 'g', 4)) << name;
+    }
+  }
+  EXPECT_TRUE(table->verticalHeaderItem(2)->text().contains("(%)")) << "the overshoot's unit";
+  saveShot(&window, "compare_runs");
 }
 
 TEST_F(TuningWindowsGui, FilterWindowsCalculateImplementAndRemove) {

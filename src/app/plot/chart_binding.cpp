@@ -10,6 +10,10 @@ QColor colourOf(commissioning::SeriesColour colour) {
       return QColor(255, 40, 40);
     case commissioning::SeriesColour::Yellow:
       return QColor(255, 255, 0);
+    case commissioning::SeriesColour::Green:
+      return QColor(60, 220, 90);
+    case commissioning::SeriesColour::Cyan:
+      return QColor(60, 200, 255);
   }
   return QColor(255, 255, 255);
 }

@@ -141,7 +141,11 @@ InteractiveTuningWindow::InteractiveTuningWindow(link::ControllerLink& link, Gat
   auto* notch = button(this, "NotchButton", "&Notch filter       setup");
   m_kill = makeKillButton(this, link, m_core.killToggle());
   m_exit = button(this, "CancelButton", "E&xit Tuning");
-  for (QPushButton* b : {m_toggle, m_original, lowPass, notch, m_kill, m_exit}) buttons->addWidget(b);
+  // The kept runs of the session; without a history behind the window the buttons stay disabled.
+  m_compare = button(this, "CompareRunsButton", "&Compare Runs...");
+  m_compareBefore = button(this, "CompareBeforeButton", "Compare with &before tuning");
+  for (QPushButton* b : {m_toggle, m_original, lowPass, notch, m_compare, m_compareBefore, m_kill, m_exit})
+    buttons->addWidget(b);
   buttons->addStretch();
   layout->addLayout(buttons);
   outer->addWidget(gantryFrame);
@@ -166,6 +170,12 @@ InteractiveTuningWindow::InteractiveTuningWindow(link::ControllerLink& link, Gat
     FilterWindow(m_link, tuning::FilterKind::Notch, this).run();
     activate();
   });
+  connect(m_compare, &QPushButton::clicked, this, [this] {
+    if (compareRuns) compareRuns(false);
+  });
+  connect(m_compareBefore, &QPushButton::clicked, this, [this] {
+    if (compareRuns) compareRuns(true);
+  });
   connect(m_exit, &QPushButton::clicked, this, [this] {
     m_core.exit();
     render();
@@ -177,6 +187,11 @@ InteractiveTuningWindow::InteractiveTuningWindow(link::ControllerLink& link, Gat
 void InteractiveTuningWindow::enableResultButtons(const tuning::GainColumn& recommended,
                                                   const tuning::GainColumn& before) {
   m_core.enableResultButtons(recommended, before);
+  render();
+}
+
+void InteractiveTuningWindow::enableOriginalGains(const tuning::GainColumn& before) {
+  m_core.enableOriginalGains(before);
   render();
 }
 
@@ -230,8 +245,10 @@ void InteractiveTuningWindow::render() {
   m_stepTime->setText(qs(m_core.step().time));
   m_moveTime->setText(qs(m_core.parabolic().time));
   m_toggle->setEnabled(m_core.resultButtonsEnabled());
-  m_original->setEnabled(m_core.resultButtonsEnabled());
+  m_original->setEnabled(m_core.originalButtonEnabled());
   m_exit->setText(qs(m_core.exitCaption()));
+  m_compare->setEnabled(static_cast<bool>(compareRuns));
+  m_compareBefore->setEnabled(static_cast<bool>(compareRuns));
   showKillState(m_kill, m_core.killToggle());
 }
 

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <array>
+#include <functional>
 
 #include "commissioning/gathered_data_driver.h"
 #include "tuning/interactive_tuning.h"
@@ -27,9 +28,15 @@ class InteractiveTuningWindow : public QDialog {
   tuning::InteractiveTuning& core() { return m_core; }
   // Opened from the results window: both gain sets can be implemented, the exit button reads "&Go back...".
   void enableResultButtons(const tuning::GainColumn& recommended, const tuning::GainColumn& before);
+  // Opened after the results window was closed: "Implement Original Gains" puts back the session's first set.
+  void enableOriginalGains(const tuning::GainColumn& before);
   int run();
   // The window made a move or wrote gains while it was open (the wizard's tuning step was done).
   bool tuned() const { return m_tuned; }
+  // "&Compare Runs..." (false) and "Compare with &before tuning" (true): set when the session's history is
+  // bound; the buttons are disabled without it.
+  std::function<void(bool beforeTuning)> compareRuns;
+  void refresh() { render(); }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -61,6 +68,8 @@ class InteractiveTuningWindow : public QDialog {
   QPushButton* m_original = nullptr;
   QPushButton* m_kill = nullptr;
   QPushButton* m_exit = nullptr;
+  QPushButton* m_compare = nullptr;
+  QPushButton* m_compareBefore = nullptr;
   QPushButton* m_step = nullptr;
   QPushButton* m_parabolic = nullptr;
 };

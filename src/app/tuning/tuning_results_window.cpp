@@ -69,6 +69,7 @@ TuningResultsWindow::TuningResultsWindow(link::ControllerLink& link, const tunin
   for (QPushButton* b : {implement, restore, go, m_kill, back}) buttons->addWidget(b);
   layout->addLayout(buttons);
   connect(implement, &QPushButton::clicked, this, [this] {
+    if (verificationRequest) m_core.setDesign(verificationRequest(m_core.before()));
     m_core.implementRecommended();
     if (m_verify->isChecked()) verify();
     m_core.refreshPresent();
@@ -97,6 +98,7 @@ void TuningResultsWindow::verify() {
   commissioning::GatheredData data;
   const auto result =
       tuning::GainVerification(m_link, reader, data).run(verificationRequest(m_core.before()));
+  m_core.recordVerification(result);
   QStringList lines;
   for (const auto& line : result.lines()) lines << qs(line);
   m_verification->setText(lines.join('\n'));

@@ -8,7 +8,12 @@
 #include "app/tuning/auto_tuning_window.h"
 #include "app/tuning/frequency_response_window.h"
 #include "app/tuning/interactive_tuning_window.h"
+#include "app/tuning/run_comparison_window.h"
 #include "app/tuning/tuning_results_window.h"
+#include "commissioning/gathered_data_driver.h"
+#include "history/history_store.h"
+#include "link/controller_link.h"
+#include "link/dialogs.h"
 
 namespace kelvane::app {
 
@@ -44,8 +49,45 @@ GatheredDataPlots& TuningWindows::plots() {
   return *m_plots;
 }
 
+void TuningWindows::bindHistory(InteractiveTuningWindow& window) {
+  if (testHistory == nullptr) return;  // nothing kept: the compare buttons stay disabled
+  history::HistoryStore& store = *testHistory;
+  if (!m_calculations)
+    m_calculations = std::make_unique<commissioning::DriverResponseCalculations>(m_link.driver());
+  window.core().setHistory(&store, m_calculations.get());
+  const auto& original = store.motor(m_link.CurrentMotor()).originalGains;
+  if (original && !window.core().resultButtonsEnabled())
+    window.enableOriginalGains(tuning::columnOf(*original));
+  window.compareRuns = [this, &window, &store](bool beforeTuning) {
+    RunComparisonWindow comparison(store, m_link.CurrentMotor(), &window);
+    if (beforeTuning) {
+      const bool found = comparison.selectBeforeTuning(history::MoveKind::Step) ||
+                         comparison.selectBeforeTuning(history::MoveKind::Parabolic);
+      if (!found) {
+        m_link.dialogs().ShowMessage(
+            "There is no run to compare yet: make a step (or parabolic move) before implementing new gains, "
+            "and one after.",
+            "Notice", link::style::kInformation);
+        return;
+      }
+    } else {
+      // The latest two runs of the kind last made are ticked to begin with.
+      const auto& moves = store.motor(m_link.CurrentMotor()).moves;
+      const auto kind = moves.empty() ? history::MoveKind::Step : moves.back().kind;
+      const auto runs = store.completedMoves(m_link.CurrentMotor(), kind);
+      std::vector<int64_t> latest;
+      for (size_t i = runs.size() >= 2 ? runs.size() - 2 : 0; i < runs.size(); ++i)
+        latest.push_back(runs[i]->sequence);
+      comparison.select(kind, latest);
+    }
+    comparison.run();
+  };
+  window.refresh();
+}
+
 void TuningWindows::showInteractiveTuning() {
   InteractiveTuningWindow window(m_link, plots(), m_window);
+  bindHistory(window);
   window.run();
   if (window.tuned() && onTuned) onTuned();
 }
@@ -60,10 +102,15 @@ void TuningWindows::showAutoTuning() {
     results.verificationRequest = [&window](const tuning::GainColumn& before) {
       return window.core().verificationRequest(before);
     };
+    if (testHistory != nullptr) {
+      results.core().setHistory(testHistory);
+      testHistory->noteOriginalGains(m_link.CurrentMotor(), tuning::gainSetOf(results.core().before()));
+    }
     results.gotoInteractive = [this, &results](const tuning::GainColumn& recommended,
                                                const tuning::GainColumn& before) {
       InteractiveTuningWindow interactive(m_link, plots(), &results);
       interactive.enableResultButtons(recommended, before);
+      bindHistory(interactive);
       interactive.run();
     };
     results.run();

@@ -12,6 +12,9 @@ class QWidget;
 namespace kelvane::link {
 class ControllerLink;
 }
+namespace kelvane::commissioning {
+class ResponseCalculations;
+}
 
 namespace kelvane::history {
 class HistoryStore;
@@ -20,6 +23,7 @@ class HistoryStore;
 namespace kelvane::app {
 
 class GatheredDataPlots;
+class InteractiveTuningWindow;
 
 class TuningWindows : public QObject {
   Q_OBJECT
@@ -40,13 +44,19 @@ class TuningWindows : public QObject {
   GatheredDataPlots& plots();
   // Called when a tuning window closes after it tuned the motor (a move, written gains, an automatic tuning).
   std::function<void()> onTuned;
-  // The session's history the automatic tunings and frequency responses that ran are kept in.
+  // The session's history: the automatic tunings and frequency responses that ran, the gain sets implemented
+  // and the moves made are kept in it (the interactive window compares its runs from it).
   history::HistoryStore* testHistory = nullptr;
 
  private:
+  // The interactive window keeps its moves in the history; the gains before the motor's first tuning stay
+  // available there until the program ends.
+  void bindHistory(InteractiveTuningWindow& window);
+
   link::ControllerLink& m_link;
   QWidget* m_window;
   std::unique_ptr<GatheredDataPlots> m_plots;
+  std::unique_ptr<commissioning::ResponseCalculations> m_calculations;
 };
 
 }  // namespace kelvane::app
