@@ -239,7 +239,14 @@ TEST_F(FrequencyResponseOnSimulator, NotchOnTheMarkedPeakRemovesItAsItsOwnRespon
   notch.notch().resonance = tuning::notchResonanceText(peakHz);
   notch.notch().automatic = true;
   ASSERT_TRUE(notch.design(true));
-  waiter.sleepMs(200);  // the loop settles with its new filter (controller time runs freely meanwhile)
+  // The loop settles with its new filter before the next sweep: still, as the controller tells (a wait on
+  // the host's clock gives a loaded machine's controller too little of its own time).
+  int still = 0;
+  for (int k = 0; k < 2000 && still < 20; ++k) {
+    still = std::abs(query("#5V")) < 0.5 ? still + 1 : 0;
+    waiter.sleepMs(2);
+  }
+  ASSERT_GE(still, 20) << "the loop with its notch did not come to rest";
   const auto after = measure(5, MeasuredKind::ClosedLoop, 5, 400, 2000);
   ASSERT_EQ(after.code, SweepCode::Completed) << after.message;
   ASSERT_TRUE(after.loop.hasFilter());
