@@ -84,6 +84,7 @@ ExitStatus runSixStep(CommandContext& context) {
 
   commissioning::SixStepEntries entries;
   entries.PhaseTimeTxt = context.setting("step-time", "1000");
+  entries.askWhenNotCommutated = true;  // nothing here tells a brushless motor from a DC brush motor
   if (context.options.settings.count("magnitude")) {
     entries.magnitudeOption = 5;  // user defined
     entries.MagText = context.options.settings.at("magnitude");

@@ -17,6 +17,7 @@
 #include "link/controller_link.h"
 #include "link/i_variable_query.h"
 #include "link/motor_run.h"
+#include "tuning/gain_ranges.h"
 #include "tuning/interactive_tuning.h"
 #include "tuning/tuning_common.h"
 #include "tuning/tuning_results.h"
@@ -67,8 +68,8 @@ std::string gainSetProblem(int motor, const std::map<int, std::string>& given) {
     if (std::find(kGainSuffixes.begin(), kGainSuffixes.end(), suffix) == kGainSuffixes.end())
       return name(suffix) + " is not a gain of the set";
     if (!tuning::parseNumber(text)) return name(suffix) + " needs a number, not \"" + text + "\"";
-    const int index = gridIndexOf(suffix);
-    const std::string problem = index >= 0 ? tuning::gridEntryProblem(index, motor, text) : std::string{};
+    // The grid's fields and the filter's coefficients alike (tuning/gain_ranges.h).
+    const std::string problem = tuning::gainRangeProblem(motor, suffix, text);
     if (!problem.empty()) return problem;
   }
   return {};

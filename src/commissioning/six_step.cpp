@@ -18,8 +18,16 @@ constexpr int16_t kUserDefined = 5;
 constexpr int16_t kNothingChosen = 6;
 constexpr int kShortestTimeMs = 500;   // [ms] refused, as is anything shorter
 constexpr int kLongestTimeMs = 10000;  // [ms] refused, as is anything longer
+
 constexpr int kRoutineCancelled = -5;
 constexpr int kRoutineStarted = 1;
+
+std::string notCommutatedText(int motor) {
+  const std::string n = std::to_string(motor);
+  return "Motor #" + n + " is not commutated by VEXA (I" + n +
+         "01 = 0).  The Six Step test drives the phases of a brushless motor; a DC brush motor can run away "
+         "under it.  Run the test anyway?";
+}
 
 // Connections over which the download takes long enough to need a notice: serial, bus card, USB.
 bool slowDownload(int32_t location) {
@@ -113,6 +121,21 @@ int SixStepTest::run(int motor, SixStepEntries& entries, int16_t& page) {
     return 1;
   }
 
+  // Every entry is checked before anything is energised.
+  const auto time = readTypedNumber(entries.PhaseTimeTxt);
+  const int timeMs = time ? static_cast<int>(time->value) : 0;
+  if (timeMs <= kShortestTimeMs || timeMs >= kLongestTimeMs) {
+    m_link.dialogs().ShowMessage(texts::kBadTime, "Invalid Selection", link::style::kStop);
+    return -1;
+  }
+  // The test commutates the motor itself: on a motor the controller does not commutate (a DC brush motor)
+  // its phase vectors drive the motor away.
+  if (entries.askWhenNotCommutated && m_link.getIVariable(link::IVariableNumber(motor, 1), 0) == 0 &&
+      m_link.dialogs().ShowMessage(notCommutatedText(motor), "Warning",
+                                   link::style::kYesNo | link::style::kExclamation) != link::answer::kYes) {
+    return -1;
+  }
+
   // The run owns every motor from here: whatever ends it, the tested motor is killed, the test programs go
   // and every variable the test changed comes back.
   link::MotorRun run(m_link);
@@ -131,12 +154,6 @@ int SixStepTest::run(int motor, SixStepEntries& entries, int16_t& page) {
   }
   m_link.SendCommand(link::MotorCommand(motor, "K"));
 
-  const auto time = readTypedNumber(entries.PhaseTimeTxt);
-  const int timeMs = time ? static_cast<int>(time->value) : 0;
-  if (timeMs <= kShortestTimeMs || timeMs >= kLongestTimeMs) {
-    m_link.dialogs().ShowMessage(texts::kBadTime, "Invalid Selection", link::style::kStop);
-    return -1;
-  }
   m_link.SendCommand("P999=" + std::to_string(timeMs));
 
   int32_t readStatus = 0;

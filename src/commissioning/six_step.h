@@ -22,6 +22,10 @@ struct SixStepEntries {
   int magnitudeOption = -1;           // sixTestRadioButton 0..5, -1 none
   std::string MagText;                // user-defined magnitude [%]; the test puts "10" here after a bad entry
   std::string PhaseTimeTxt = "1000";  // [ms] per step
+  // Asks first when the controller does not commutate the motor (Ix01 = 0): a caller that does not know the
+  // motor to be brushless (kelvane-cli) sets it. The wizard offers the test on a brushless motor's page only,
+  // where Ix01 is 0 until this very test has run.
+  bool askWhenNotCommutated = false;
 };
 
 // The result of the analysis of six steps.

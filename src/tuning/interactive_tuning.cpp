@@ -14,6 +14,7 @@
 #include "link/i_variable_query.h"
 #include "link/motor_run.h"
 #include "link/wait_progress.h"
+#include "tuning/gain_ranges.h"
 #include "tuning/move_runs.h"
 #include "tuning/tuning_texts.h"
 
@@ -23,17 +24,6 @@ const std::array<const char*, kGridFields> kGridLabelTexts = {
     "30 Proportional Gain",     "31 Derivative",           "32 Velocity FF Gain", "33 Integral Gain",
     "34 Integration Mode",      "35 Acceleration FF Gain", "29 DAC Offset",       "69 DAC Limit",
     "60 Servo Cycle Extention", "68 Friction FF"};
-
-const std::array<GridRange, kGridFields> kGridRanges = {{{-8388608, 8388607},  // Ix30
-                                                         {-8388608, 8388607},  // Ix31
-                                                         {0, 8388607},         // Ix32
-                                                         {0, 8388607},         // Ix33
-                                                         {0, 1},               // Ix34
-                                                         {0, 8388607},         // Ix35
-                                                         {-32768, 32767},      // Ix29
-                                                         {0, 32767},           // Ix69
-                                                         {0, 255},             // Ix60
-                                                         {0, 32767}}};         // Ix68
 
 namespace {
 
@@ -47,22 +37,21 @@ constexpr int32_t kVelocityKind = 2048, kPositionKind = 4096, kAccelerationKind 
 // The grid fields a gain set fills, with the row of the set each one takes.
 constexpr std::array<std::pair<int, int>, 6> kSetRows = {{{0, 0}, {1, 1}, {2, 2}, {3, 3}, {5, 4}, {8, 5}}};
 
+constexpr double kLargestMoveCts = 2147483647;  // [cts]
+const char* const kMoveSizeTooLarge =
+    "The size must be at most 2147483647 counts either way.  Please choose a valid number.";
+
 std::optional<long> wholeNumber(const std::string& text) {
   const auto value = parseNumber(text);
-  if (!value) return std::nullopt;
+  // Beyond what a long holds a number has no whole value to send.
+  if (!value || std::fabs(*value) > 9.0e15) return std::nullopt;
   return std::lround(*value);
 }
 
 }  // namespace
 
 std::string gridEntryProblem(int index, int motor, const std::string& text) {
-  const GridRange range = kGridRanges.at(static_cast<size_t>(index));
-  const auto value = parseNumber(text);
-  if (value && *value >= static_cast<double>(range.lowest) && *value <= static_cast<double>(range.highest))
-    return {};
-  return link::IVariableName(motor, kGridSuffixes.at(static_cast<size_t>(index))) +
-         " takes a whole number from " + std::to_string(range.lowest) + " to " +
-         std::to_string(range.highest) + ". Nothing was sent.";
+  return gainRangeProblem(motor, kGridSuffixes.at(static_cast<size_t>(index)), text);
 }
 
 struct InteractiveTuning::Move {
@@ -133,6 +122,9 @@ bool InteractiveTuning::checkFields(const Move& move) {
     m_link.dialogs().ShowMessage(text, texts::kBadValue, link::style::kStop);
     return false;
   };
+  // The driver takes the size as a 32-bit count: a larger one would wrap round to another size and sign.
+  const auto typedSize = parseNumber(move.fields.size);
+  if (typedSize && std::fabs(std::round(*typedSize)) > kLargestMoveCts) return bad(kMoveSizeTooLarge);
   const long size = wholeNumber(move.fields.size).value_or(0);
   if (std::labs(size) < 10) return bad(move.parabolic ? texts::kMoveSizeTooSmall : texts::kStepSizeTooSmall);
   const long time = wholeNumber(move.fields.time).value_or(0);

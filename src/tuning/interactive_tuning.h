@@ -29,15 +29,8 @@ inline constexpr int kGridFields = 10;
 inline constexpr std::array<int, kGridFields> kGridSuffixes = {30, 31, 32, 33, 34, 35, 29, 69, 60, 68};
 extern const std::array<const char*, kGridFields> kGridLabelTexts;  // after "I" + motor
 
-// What the controller accepts in each grid field, in index order. A field whose lowest value is below zero
-// takes a sign.
-struct GridRange {
-  long lowest;
-  long highest;
-  bool signedValue() const { return lowest < 0; }
-};
-extern const std::array<GridRange, kGridFields> kGridRanges;
-// Why the text cannot go into grid field index of motor ("" when it can): no number, or outside the range.
+// Why the text cannot go into grid field index of motor ("" when it can): no number, or outside the range
+// (tuning/gain_ranges.h).
 std::string gridEntryProblem(int index, int motor, const std::string& text);
 
 enum class ParabolicPlot { Position = 0, Velocity = 1, Acceleration = 2 };

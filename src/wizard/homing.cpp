@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <regex>
 
 #include "link/command_text.h"
 #include "link/motor_run.h"
@@ -15,21 +16,22 @@ namespace {
 const char* const kSpeedBlank = "Home Speed is left blank. Please re-enter a value.";
 const char* const kSpeedTooFast = "Home Speed is too fast! Do you want to proceed with this value?.";
 const char* const kNotANumber = "Please check the numbers you entered to make sure they are correct. ";
-constexpr double kCautiousSpeed = 10000;  // [cts/ms] above this the user confirms
+const char* const kSpeedRange =
+    "Home Speed must not be 0 and may be at most 8388607 counts/msec either way. Please re-enter a value.";
+constexpr double kCautiousSpeed = 10000;   // [cts/ms] above this the user confirms
+constexpr double kFastestSpeed = 8388607;  // [cts/ms] the most Ix23 holds
 
 std::string quoted(const char* word) {
   return std::string("\"") + word + "\"";
 }
 
-// The whole text is one decimal number (a decimal comma counts as a point; blanks around it are allowed).
-bool isNumber(const std::string& text) {
+// The plain decimal the text holds (a decimal comma counts as a point; blanks around it are dropped), or ""
+// when it holds anything else: the controller takes no exponent, hexadecimal, nan or inf for a speed.
+std::string plainDecimal(const std::string& text) {
+  static const std::regex decimal(R"(\s*([+-]?(\d+\.?\d*|\.\d+))\s*)");
+  std::smatch match;
   const std::string point = link::PointDecimal(text);
-  const char* begin = point.c_str();
-  char* end = nullptr;
-  std::strtod(begin, &end);
-  if (end == begin) return false;
-  while (*end == ' ') ++end;
-  return *end == '\0';
+  return std::regex_match(point, match, decimal) ? match[1].str() : std::string();
 }
 
 }  // namespace
@@ -188,11 +190,16 @@ bool Homing::speedIsAccepted(const std::string& speed) {
     dialogs.ShowMessage(kSpeedBlank, "Notice", 0);
     return false;
   }
-  if (!isNumber(speed)) {
+  const std::string decimal = plainDecimal(speed);
+  if (decimal.empty()) {
     dialogs.ShowMessage(kNotANumber, "Invalid number format", link::style::kExclamation);
     return false;
   }
-  const double value = link::ReplyNumber(link::PointDecimal(speed));
+  const double value = std::stod(decimal);
+  if (value == 0 || std::fabs(value) > kFastestSpeed) {
+    dialogs.ShowMessage(kSpeedRange, "Bad Value", link::style::kStop);
+    return false;
+  }
   if (std::fabs(value) > kCautiousSpeed &&
       dialogs.ShowMessage(kSpeedTooFast, "Notice", link::style::kYesNo) != link::answer::kYes)
     return false;
@@ -223,7 +230,7 @@ void Homing::startHoming() {
         return;
       m_link.SendCommand("i" + motor + "00=1");
     }
-    m_link.SendCommand("I" + motor + "23 =" + m_controls.ComDir + link::PointDecimal(speed));
+    m_link.SendCommand("I" + motor + "23 =" + m_controls.ComDir + plainDecimal(speed));
     m_link.SendCommand("#" + motor + "hm");
   }
   m_controls.cmdHome = "Kill motor #" + motor;

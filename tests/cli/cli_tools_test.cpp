@@ -171,6 +171,21 @@ TEST(CliTools, EntriesTheWindowsRefuseSayWhyAndSendNothing) {
       {{"home", "--speed", "32", "--timeout", "0"}, "--timeout must be above 0"},
       {{"backup"}, "--file FILE"},
       {{"backup", "--file", "motors.dat", "--motors", "2,9"}, "--motors takes all or motor numbers"},
+      // Values the controller would take but that make the loop run away, or that it cannot read.
+      {{"apply-gains", "--ix30", "-2000"}, "I130 must be a whole number from 0 to 8388607"},
+      {{"apply-gains", "--ix30", "2000", "--ix69", "-1"}, "I169 must be a whole number from 0 to 32767"},
+      {{"apply-gains", "--ix69", "40000"}, "I169 must be a whole number from 0 to 32767"},
+      {{"apply-gains", "--ix60", "256"}, "I160 must be a whole number from 0 to 255"},
+      {{"apply-gains", "--ix37", "2.5"}, "I137 must be from -2 to 2"},
+      {{"home", "--speed", "1e-3"}, "Please check the numbers you entered to make sure they are correct. "},
+      {{"home", "--speed", "1e1"}, "Please check the numbers you entered to make sure they are correct. "},
+      {{"home", "--speed", "0x10"}, "Please check the numbers you entered to make sure they are correct. "},
+      {{"home", "--speed", "nan"}, "Please check the numbers you entered to make sure they are correct. "},
+      {{"home", "--speed", "inf"}, "Please check the numbers you entered to make sure they are correct. "},
+      {{"home", "--speed", "0"}, "Home Speed must not be 0"},
+      {{"home", "--speed", "9000000"}, "Home Speed must not be 0"},
+      {{"six-step", "--magnitude-option", "4", "--step-time", "100"},
+       "Valid Selections are between 500 and 10000 msec."},
   };
   for (const auto& c : cases) {
     const json result = bench.run(c.arguments, 2);
@@ -179,6 +194,17 @@ TEST(CliTools, EntriesTheWindowsRefuseSayWhyAndSendNothing) {
   }
   // Above 10000 cts/ms the page asks first; 10000 itself is taken as it is.
   EXPECT_EQ(bench.run({"home", "--speed", "10000.5"}, 6)["sent"], json::array());
+}
+
+// A size beyond the driver's 32 bits would wrap round to another size and sign: refused, nothing moves.
+TEST(CliTools, AStepTooLargeForTheDriverIsRefusedBeforeAnythingMoves) {
+  SimulatedBench bench(plant("sim/plants/dc_brush.json"), "1");
+  for (const char* size : {"3000000000", "2147483648", "1e30"}) {
+    const json result = bench.run({"step", "--size", size, "--time", "500"}, 2);
+    EXPECT_TRUE(says(result, "The size must be at most 2147483647 counts")) << size << result.dump(2);
+    for (const auto& line : result["sent"])
+      EXPECT_EQ(line.get<std::string>().find("P996"), std::string::npos);
+  }
 }
 
 }  // namespace

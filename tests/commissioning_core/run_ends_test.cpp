@@ -131,6 +131,7 @@ TEST_F(PhasingEnds, AnUnreadableOffsetIsALostLinkAndNothingIsHeld) {
 struct SixStepEnds : CoreFixture {
   SixStepEnds() {
     for (int m = 1; m <= 8; ++m) driver.iVariables[100 * m] = 1;
+    driver.iVariables[101] = 1;  // commutated by the controller: the test does not ask first
     driver.iVariables[129] = -250;
     driver.iVariables[170] = 1;
     driver.iVariables[171] = 4000;

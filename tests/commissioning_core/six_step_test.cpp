@@ -117,6 +117,7 @@ TEST_F(SixStepTestFixture, MagnitudeAndTimeEntries) {
 TEST_F(SixStepTestFixture, ARunSendsItsCommandsInOrderAndSetsIx72) {
   driver.iVariables[370] = 2;
   driver.iVariables[371] = 1000;
+  driver.iVariables[301] = 1;
   dialogs.answerMessage(1, "Success",
                         "Based upon the results of this test, I372 has been be set to a value of 85.");
   EXPECT_EQ(test.run(3, entries, page), 1);
@@ -166,6 +167,27 @@ TEST_F(SixStepTestFixture, EveryMotorGetsItsActivationBackHoweverTheTestEnds) {
     EXPECT_EQ(activations(), before);
     EXPECT_EQ(page, 6);
   }
+}
+
+// The test commutates the motor itself: on a motor the controller does not commutate (a DC brush motor) a
+// caller that does not know the motor to be brushless asks first, and a No energises nothing. The wizard's
+// brushless page, where Ix01 is 0 until this test, does not ask.
+TEST_F(SixStepTestFixture, AMotorThatIsNotCommutatedIsAskedAboutFirst) {
+  dialogs.answerMessage(1, "Success");
+  EXPECT_EQ(test.run(2, entries, page), 1);
+  dialogs.expectAllAnswered();
+
+  entries.askWhenNotCommutated = true;
+  driver.clearRecords();
+  dialogs.answerMessage(link::answer::kNo, "Warning", "Motor #2 is not commutated by VEXA (I201 = 0).");
+  EXPECT_EQ(test.run(2, entries, page), -1);
+  dialogs.expectAllAnswered();
+  EXPECT_TRUE(driver.commands.empty());
+
+  dialogs.answerMessage(link::answer::kYes, "Warning", "Motor #2 is not commutated")
+      .answerMessage(1, "Success");
+  EXPECT_EQ(test.run(2, entries, page), 1);
+  dialogs.expectAllAnswered();
 }
 
 TEST_F(SixStepTestFixture, CancelInTheProgressWindowStopsTheProgram) {

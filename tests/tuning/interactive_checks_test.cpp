@@ -190,10 +190,10 @@ TEST_F(InteractiveChecks, GridFieldsKeepTheirSignAndRefuseWhatTheControllerCanno
     const char* sent;  // nullptr: refused with "Bad Value", nothing sent, the field keeps its value
   };
   const Case cases[] = {
-      {6, "-50", "I129=-50"},       {0, "-3000", "I130=-3000"}, {6, "-32769", nullptr},
-      {4, "110142142211", nullptr}, {4, "2", nullptr},          {7, "32768", nullptr},
-      {3, "-1", nullptr},           {8, "255", "I160=255"},     {1, "8388608", nullptr},
-      {9, "abc", nullptr},
+      {6, "-50", "I129=-50"},   {0, "-3000", nullptr}, {6, "-32769", nullptr}, {4, "110142142211", nullptr},
+      {4, "2", nullptr},        {7, "32768", nullptr}, {3, "-1", nullptr},     {8, "255", "I160=255"},
+      {1, "8388608", nullptr},  {9, "abc", nullptr},   {1, "-5", nullptr},     {7, "-1", nullptr},
+      {0, "3000", "I130=3000"},
   };
   window.activate();
   for (const Case& c : cases) {
@@ -210,6 +210,15 @@ TEST_F(InteractiveChecks, GridFieldsKeepTheirSignAndRefuseWhatTheControllerCanno
       EXPECT_EQ(window.grid()[static_cast<size_t>(c.index)], before);
     }
   }
+}
+
+// A size beyond the driver's 32 bits would wrap round to another size and sign.
+TEST_F(InteractiveChecks, AStepSizeBeyond32BitsIsRefusedBeforeAnythingMoves) {
+  window.step().size = "3000000000";
+  dialogs.answerMessage(answer::kOk, texts::kBadValue, "at most 2147483647 counts");
+  window.doStep();
+  dialogs.expectAllAnswered();
+  EXPECT_TRUE(driver.callsTo("DoAPositionLoopStep").empty());
 }
 
 }  // namespace

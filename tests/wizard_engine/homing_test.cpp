@@ -123,7 +123,14 @@ INSTANTIATE_TEST_SUITE_P(
                       SpeedCase{"limitIsAccepted", "10000", 0, "", true},
                       SpeedCase{"commaDecimal", "-12,5", 0, "", true},
                       SpeedCase{"tooFastRefused", "10000.5", link::answer::kNo, "Notice", false},
-                      SpeedCase{"tooFastAccepted", "-10001", link::answer::kYes, "Notice", true}),
+                      SpeedCase{"tooFastAccepted", "-10001", link::answer::kYes, "Notice", true},
+                      // Texts the controller does not take as a number, and speeds it cannot home at.
+                      SpeedCase{"exponent", "1e-3", 0, "Invalid number format", false},
+                      SpeedCase{"hexadecimal", "0x10", 0, "Invalid number format", false},
+                      SpeedCase{"nan", "nan", 0, "Invalid number format", false},
+                      SpeedCase{"inf", "-inf", 0, "Invalid number format", false},
+                      SpeedCase{"zero", "0", 0, "Bad Value", false},
+                      SpeedCase{"beyondIx23", "8388608", 0, "Bad Value", false}),
     [](const ::testing::TestParamInfo<SpeedCase>& info) { return std::string(info.param.name); });
 
 TEST(Homing, HomeThenKill) {

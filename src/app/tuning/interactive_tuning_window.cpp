@@ -17,6 +17,7 @@
 #include "app/tuning/filter_window.h"
 #include "app/tuning/tuning_widgets.h"
 #include "link/controller_link.h"
+#include "tuning/gain_ranges.h"
 
 namespace kelvane::app {
 
@@ -69,7 +70,8 @@ InteractiveTuningWindow::InteractiveTuningWindow(link::ControllerLink& link, Gat
     m_grid[index]->setMinimumWidth(100);
     // Digits only, and a leading minus in the fields the controller takes signed (the range says why a value
     // is refused when it is committed).
-    const QString pattern = tuning::kGridRanges[index].signedValue() ? "-?[0-9]*" : "[0-9]*";
+    const QString pattern =
+        tuning::gainRange(tuning::kGridSuffixes[index])->signedValue() ? "-?[0-9]*" : "[0-9]*";
     m_grid[index]->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), m_grid[index]));
     grid->addWidget(m_labels[index], i, 0);
     grid->addWidget(m_grid[index], i, 1);
