@@ -1,7 +1,9 @@
 #include "cli/cli_session.h"
 
 #include <csignal>
+#include <random>
 
+#include "link/command_text.h"
 #include "link/connection.h"
 #include "link/connection_select.h"
 
@@ -101,6 +103,18 @@ ExitStatus CliSession::open(int device, std::string& error) {
     return ExitStatus::LinkFailure;
   }
   return ExitStatus::Done;
+}
+
+void CliSession::watchForResets() {
+  constexpr int32_t kLargestStamp = 1500000;
+  if (m_link.SendCommand("RY$7F0") < 1) return;
+  const auto stamp = link::TypedNumber(m_link.replyLine());
+  if (stamp && *stamp == 0) {
+    std::random_device random;
+    const int32_t chosen = std::uniform_int_distribution<int32_t>(1, kLargestStamp)(random);
+    m_link.SendCommand("WY$7F0," + std::to_string(chosen));
+  }
+  m_link.watchResets(true);
 }
 
 bool CliSession::downloadDefinitions(const std::string& programFolder) {

@@ -82,6 +82,10 @@ class CliSession {
   // As a setup session starts in the program: the M-variable definitions the status checks read, from
   // Mvar.VXA in programFolder. False (with the program's warning) when they could not be sent.
   bool downloadDefinitions(const std::string& programFolder);
+  // Watches for a controller reset during the command's run: a controller that holds no reset stamp yet
+  // (Y:$7F0 is 0 after it starts) gets one, as a setup session in the program writes one; a stamp already
+  // there (the program's own session) is kept.
+  void watchForResets();
   link::ControllerLink& link() { return m_link; }
   link::DriverApi& driver() { return m_driver; }
 

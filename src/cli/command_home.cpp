@@ -69,9 +69,9 @@ ExitStatus runHome(CommandContext& context) {
     do {
       waiter.sleepMs(wizard::timerIntervalMs(wizard::PageTimer::Timer1));
     } while (!(completed = wizard::homeCompleted(link, motor)) && !context.driver.linkLost() &&
-             waiter.nowMs() < deadline);
+             !link.controllerReset() && waiter.nowMs() < deadline);
     context.results["completed"] = completed;
-    if (context.driver.linkLost()) return ExitStatus::LinkFailure;
+    if (context.driver.linkLost() || link.controllerReset()) return ExitStatus::LinkFailure;
     if (!completed) {
       homing.homeButton();  // the page's kill button
       context.error = "the home search did not end within " + std::to_string(static_cast<int>(limitS)) +

@@ -1,5 +1,6 @@
 #include "cli/run_cli.h"
 
+#include <cmath>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -8,6 +9,8 @@
 #include "cli/command.h"
 #include "history/history_file.h"
 #include "history/history_store.h"
+#include "link/command_text.h"
+#include "link/controller_link.h"
 #include "link/motor_run.h"
 
 namespace kelvane::cli {
@@ -33,6 +36,58 @@ const char* statusName(ExitStatus status) {
       return "interrupted";
   }
   return "failed";
+}
+
+const char* refusalName(link::MotionRefusal refusal) {
+  switch (refusal) {
+    case link::MotionRefusal::AmpFault:
+      return "amplifier fault";
+    case link::MotionRefusal::Limit:
+      return "limit switch";
+    case link::MotionRefusal::FollowingError:
+      return "fatal following error";
+    case link::MotionRefusal::StatusUnreadable:
+      return "status unreadable";
+    case link::MotionRefusal::None:
+      break;
+  }
+  return "";
+}
+
+// The motor's actual position [cts]; nullopt when no number came back.
+std::optional<double> motorPosition(link::ControllerLink& link, int motor) {
+  if (link.SendCommand(link::MotorCommand(motor, "P")) < 1) return std::nullopt;
+  return link::TypedNumber(link.replyLine());
+}
+
+// A command that a check before motion refused ends as refused by safety (or as a link failure when the
+// status could not be read), and says "nothing moved" only when the positions before and after agree.
+ExitStatus refusedBeforeMotion(CommandContext& context, std::optional<double> before, ExitStatus status,
+                               std::string& error) {
+  const link::MotionRefusal refusal = context.link->lastRefusal();
+  // A command whose check refused did not do its work, whatever it went on to show (a step still plots what
+  // the controller held).
+  if (refusal == link::MotionRefusal::None || status == ExitStatus::Interrupted) return status;
+  if (refusal == link::MotionRefusal::StatusUnreadable) {
+    error = "the motor status could not be read: the command did not start";
+    return ExitStatus::LinkFailure;
+  }
+  constexpr double kStandingStillCts = 1.0;  // [cts] a motor holding position may dither this much
+  const auto after = motorPosition(*context.link, context.options.motor);
+  context.results["refused_by"] = refusalName(refusal);
+  if (before) context.results["position_before_cts"] = *before;
+  if (after) context.results["position_after_cts"] = *after;
+  error = std::string("refused by a safety check (") + refusalName(refusal) + ")";
+  if (before && after && std::abs(*after - *before) <= kStandingStillCts) {
+    error += ": nothing moved";
+  } else if (before && after) {
+    std::ostringstream moved;
+    moved << ": the motor moved from " << *before << " to " << *after << " cts during the checks";
+    error += moved.str();
+  } else {
+    error += ": whether the motor moved could not be read";
+  }
+  return ExitStatus::RefusedBySafety;
 }
 
 const char* kCommonOptions =
@@ -171,7 +226,10 @@ int runCli(const std::vector<std::string>& words, link::DriverApi* driver, const
     if (opened != ExitStatus::Done) return finish(options, &context, &dialogs, opened, error, out, err);
     session.link().SetCurrentMotor(static_cast<int16_t>(options.motor));
     context.link = &session.link();
-    if (command->movesMotor) commandRun.emplace(session.link());
+    if (command->movesMotor) {
+      session.watchForResets();
+      commandRun.emplace(session.link());
+    }
     bool downloaded = true;
     try {
       if (command->movesMotor) downloaded = session.downloadDefinitions(programFolder);
@@ -185,6 +243,9 @@ int runCli(const std::vector<std::string>& words, link::DriverApi* driver, const
       return finish(options, &context, &dialogs, ExitStatus::Failure, "Mvar.VXA could not be sent", out, err);
     }
   }
+  // Read before the command begins, so it is no line of the command's own.
+  std::optional<double> positionBefore;
+  if (context.link && command->movesMotor) positionBefore = motorPosition(*context.link, options.motor);
   recording.beginCommand();
   ExitStatus status = ExitStatus::Failure;
   bool interrupted = false;
@@ -194,6 +255,7 @@ int runCli(const std::vector<std::string>& words, link::DriverApi* driver, const
     status = command->run(context);
     error = context.error;
     interrupted = waiter.cancelledByInterrupt();
+    if (context.link && !interrupted) status = refusedBeforeMotion(context, positionBefore, status, error);
   } catch (const UnansweredQuestion& question) {
     status = ExitStatus::UnansweredQuestion;
     error = "a question needs an answer (--yes or --answers): [" + question.title + "] " +
@@ -209,7 +271,14 @@ int runCli(const std::vector<std::string>& words, link::DriverApi* driver, const
   }
   // Every signal so far has killed: the read-back below starts afresh, and a new signal kills again.
   interruptRequested().store(false);
-  if (interrupted) {
+  if (context.link && context.link->controllerReset()) {
+    // Whatever else ended the run: a controller that restarted forgot the test, and nothing was put back.
+    status = ExitStatus::LinkFailure;
+    error =
+        "VEXA was reset during the run (its reset stamp at Y:$7F0 changed): nothing more was sent to it and "
+        "nothing was put back. It holds the settings it starts with (its saved ones); check the motor's "
+        "settings before the next run";
+  } else if (interrupted) {
     status = ExitStatus::Interrupted;
     error = "interrupted by " + interruptName() + ": ";
     auto check = link::ControllerLink::KillCheck::Confirmed;

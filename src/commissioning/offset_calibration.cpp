@@ -73,10 +73,12 @@ bool OffsetCalibration::calibrate(int motor, const std::string& stepText,
     return false;
   }
   if (!entriesAccepted(step->value, limit->value)) return false;
-
   // Whichever way the run ends, the motor is killed, the programs go, and the position feedback and the
   // output offset registers the program walks come back as they were.
   link::MotorRun run(m_link);
+  // The offset register drives the motor whatever the end switches say: a motor on a limit is refused, as is
+  // one with a fault or a latched following error, before the run keeps or sends anything.
+  if (m_link.isOpen() && m_link.CheckBeforeMotion(motor)) return false;
   run.killsOnExit(motor);
   run.usesTestPrograms();
   if (m_link.isOpen()) {

@@ -132,6 +132,8 @@ OpenLoopTest::Outcome OpenLoopTest::runOwned(link::MotorRun& run, const OpenLoop
   const int n = motor.motor;
   const std::string m = std::to_string(n);
   if (!ensureMotorEnabled(run, n)) return run.linkLost() ? Outcome::LinkLost : Outcome::Refused;
+  // Before anything changes (the position zeroed by hmz included), so a refused motor is left as it was.
+  if (m_link.CheckAmpFault() || m_link.CheckLimits()) return Outcome::NoMotion;
 
   // On the position direction page the test measures with the position encoder.
   if (motor.page == kPositionDirectionPage && !run.change("I" + m + "04", "I" + m + "03"))
@@ -145,8 +147,6 @@ OpenLoopTest::Outcome OpenLoopTest::runOwned(link::MotorRun& run, const OpenLoop
       return Outcome::LinkLost;
   }
   const int32_t velocityGain = m_link.getIVariableLong(n * 100 + 9);  // Ix09
-
-  if (m_link.CheckAmpFault() || m_link.CheckLimits()) return Outcome::NoMotion;
 
   link::Dialogs& dialogs = m_link.dialogs();
   dialogs.setCursor(link::MouseCursor::Busy);

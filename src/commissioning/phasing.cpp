@@ -57,6 +57,9 @@ bool MotorPhasing::phase(int motor, const PhasingEntries& entries, int32_t ix72)
   if (!m_link.isOpen()) return true;
 
   link::MotorRun run(m_link);
+  // Inside the run, so a kill during the amplifier check is final, and before the run keeps anything: a
+  // refused motor gets nothing but the check's own lines.
+  if (m_link.CheckBeforeMotion(motor)) return false;
   run.killsOnExit(motor);
   const std::string ix00 = link::IVariableName(motor, 0);
   const std::string ix01 = link::IVariableName(motor, 1);

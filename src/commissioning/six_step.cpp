@@ -137,8 +137,15 @@ int SixStepTest::run(int motor, SixStepEntries& entries, int16_t& page) {
   }
 
   // The run owns every motor from here: whatever ends it, the tested motor is killed, the test programs go
-  // and every variable the test changed comes back.
+  // and every variable the test changed comes back. What forbids moving the motor is read first, inside the
+  // run (a kill during the amplifier check is final) and before it keeps anything: a refused motor gets
+  // nothing but the check's own lines.
   link::MotorRun run(m_link);
+  m_link.SetCurrentMotor(static_cast<int16_t>(motor));
+  if (m_link.CheckBeforeMotion(motor)) {
+    m_refusedBySafety = true;
+    return -1;
+  }
   run.killsOnExit(motor);
   if (!deactivateAll(run)) {
     m_linkLost = true;
@@ -147,7 +154,6 @@ int SixStepTest::run(int motor, SixStepEntries& entries, int16_t& page) {
   m_link.SendCommand(link::IVariableName(motor, 0) + "=1");
   m_link.SendCommand(link::IVariableName(motor, 1) + "=1");
   m_link.SendCommand(link::MotorCommand(motor, "O0"));
-  m_link.SetCurrentMotor(static_cast<int16_t>(motor));
   if (m_link.CheckAmpFault() || m_link.CheckLimits()) {
     m_refusedBySafety = true;
     return -1;

@@ -57,6 +57,44 @@ const char* const kMotorsKilledText =
 constexpr int kPollIntervalMs = 10;   // [ms] between event passes while waiting for the clock
 constexpr int kKillConfirmMs = 1000;  // [ms] a killed motor's status word reads as off well within this
 
+// Bits of the motor status word.
+constexpr int kAmpFaultBit = 3;             // fault seen while enabled, latched until enabled again
+constexpr int kFatalFollowingErrorBit = 4;  // killed by the fatal following error, latched likewise
+constexpr int kAmpEnabledBit = 6;
+constexpr int kPositiveLimitInputBit = 9;
+constexpr int kNegativeLimitInputBit = 10;
+constexpr int kAmpFaultInputBit = 11;  // the fault line as Ix25 reads it (kept while the motor is active)
+
+constexpr uint32_t bit(int n) {
+  return uint32_t{1} << n;
+}
+
+// How long an enabled amplifier's fault line takes to tell at least, and how often the probe looks. [ms] The
+// simulated controller shows the fault in the first servo cycle the amplifier is enabled.
+constexpr int kFaultLineSettleMs = 0;
+constexpr int kFaultProbePollMs = 1;
+constexpr int kActivationSettleMs = 5;  // a motor just activated has run through a few servo cycles
+
+std::string motorName(int motor, bool gantry) {
+  return (gantry ? "The second gantry motor (#" + std::to_string(motor) + ")"
+                 : "Motor #" + std::to_string(motor));
+}
+
+std::string followingErrorText(int motor, bool gantry) {
+  return motorName(motor, gantry) +
+         " was killed by its fatal following error, and you may not proceed until the cause is found.  "
+         "Enabling "
+         "it would clear that record: look for a jam, a wrong gain or a reversed output, then enable the "
+         "motor "
+         "yourself (#" +
+         std::to_string(motor) + "J/) before a test moves it.";
+}
+
+std::string unreadableStatusText(int motor) {
+  return "The status of Motor #" + std::to_string(motor) +
+         " could not be read from the controller, so nothing was started.  Please check the connection.";
+}
+
 }  // namespace
 
 ControllerLink::ControllerLink(DriverApi& driver, Dialogs& dialogs, Waiter& waiter)
@@ -65,6 +103,9 @@ ControllerLink::ControllerLink(DriverApi& driver, Dialogs& dialogs, Waiter& wait
 int32_t ControllerLink::SendCommand(std::string_view command, int32_t capacity) {
   m_responseBuffer.assign(kResponseBufferSize, ' ');
   if (!isOpen()) return 0;
+  if (m_controllerReset) return -1;
+  if (m_runStamp && !m_readingStamp && m_waiter.nowMs() - m_stampReadMs >= kResetCheckMs && checkForReset())
+    return -1;
   if (command.size() == 1 && command[0] == kKillAllCharacter) ++m_killCount;
   const bool moves = m_openRuns > 0 && EnablesOrMoves(command);
   // A kill still waiting among the events goes out before anything that would move.
@@ -88,18 +129,22 @@ int32_t ControllerLink::SendCommand(std::string_view command, int32_t capacity) 
 }
 
 int16_t ControllerLink::getIVariable(int number, int16_t defaultValue) {
+  if (m_controllerReset) return defaultValue;
   return m_driver.VexaGetIVariable(m_deviceNumber, number, defaultValue);
 }
 
 int32_t ControllerLink::getIVariableLong(int number, int32_t defaultValue) {
+  if (m_controllerReset) return defaultValue;
   return m_driver.VexaGetIVariableLong(m_deviceNumber, number, defaultValue);
 }
 
 void ControllerLink::setIVariable(int number, int32_t value) {
+  if (m_controllerReset) return;
   m_driver.VexaSetIVariable(m_deviceNumber, number, value);
 }
 
 bool ControllerLink::iVariableEquals(int number, std::string_view valueText) {
+  if (m_controllerReset) return false;
   const std::string text(valueText);
   return m_driver.compare_Ivar(m_deviceNumber, number, text.c_str()) == 1;
 }
@@ -114,57 +159,109 @@ std::string ControllerLink::replyLine() const {
   return line;
 }
 
-// An amplifier that is not enabled cannot report its fault input: enable it for a moment with zero open-loop
-// output (Ix00=1 so the motor is active), then kill it again and put Ix00 back as it was.
-void ControllerLink::enableAmplifierBriefly(int motor) {
-  if (motionBlocked()) return;  // a killed run never switches a motor on again, not even to look
-  if (m_driver.VexaAmpEnabled(m_deviceNumber, motor - 1) != 0) return;
+// The motor status word: X:(60 x motor + 33), bits as docs/servo-registers.md lists them.
+std::optional<uint32_t> ControllerLink::readMotorStatus(int motor) {
+  if (!isOpen() || motor < 1 || motor > 8) return std::nullopt;
+  if (SendCommand("RX" + HexAddress(static_cast<uint32_t>(60 * motor + 33))) < 1) return std::nullopt;
+  const auto value = TypedNumber(replyLine());
+  if (!value || *value != std::floor(*value) || std::abs(*value) > 16777215.0) return std::nullopt;
+  // The controller shows words signed; the bits are those of the 24-bit word.
+  return static_cast<uint32_t>(static_cast<int64_t>(*value)) & 0xFFFFFFu;
+}
+
+bool ControllerLink::refuse(MotionRefusal why, const std::string& text) {
+  m_lastRefusal = why;
+  m_dialogs.ShowMessage(text, "Warning", style::kStop);
+  return true;
+}
+
+// What forbids enabling the motor and is seen without enabling it: a latched fatal following error (enabling
+// would clear the latch and hide it), an active limit switch (open-loop output drives further in), a fault
+// input that an active motor already reports.
+bool ControllerLink::refusedWithoutEnabling(int motor, bool gantry, uint32_t status) {
+  if (status & bit(kFatalFollowingErrorBit))
+    return refuse(MotionRefusal::FollowingError, followingErrorText(motor, gantry));
+  const bool positive = status & bit(kPositiveLimitInputBit);
+  const bool negative = status & bit(kNegativeLimitInputBit);
+  if (positive || negative) return refuse(MotionRefusal::Limit, limitText(positive, negative, gantry));
+  const bool active = getIVariable(IVariableNumber(motor, 0)) != 0;
+  if (active && (status & bit(kAmpFaultInputBit)))
+    return refuse(MotionRefusal::AmpFault, gantry ? kGantryAmpFaultText : kAmpFaultText);
+  return false;
+}
+
+// A disabled amplifier may not report its fault: enable it with zero open-loop output (Ix00=1 so the motor is
+// active), then kill it and put Ix00 back. The controller looks at the fault line in every servo cycle the
+// amplifier is enabled, so the hold ends with the first status that shows the amplifier enabled or in fault
+// (after kFaultLineSettleMs at least) and never lasts beyond kFaultProbeLimitMs: an output offset not yet
+// calibrated drives the motor for as long as it lasts. nullopt when the status could not be read.
+std::optional<bool> ControllerLink::probeFaultLine(int motor) {
+  if (motionBlocked()) return false;  // a killed run never switches a motor on again, not even to look
   const int16_t activation = getIVariable(IVariableNumber(motor, 0));
+  // A kill that is already waiting (Ctrl+K, Ctrl+C) lands before anything is enabled.
+  m_waiter.processEvents();
+  struct PutBack {
+    ControllerLink& link;
+    int motor;
+    int16_t activation;
+    ~PutBack() {
+      link.SendCommand(MotorCommand(motor, "K"));
+      link.SendCommand(IVariableName(motor, 0) + "=" + std::to_string(activation));
+    }
+  };
   SendCommand(IVariableName(motor, 0) + "=1");
+  const PutBack putBack{*this, motor, activation};
+  if (activation == 0) {
+    // Once active, the motor reports its fault input while still killed: a few servo cycles later that may
+    // already tell, without enabling anything.
+    m_waiter.sleepMs(kActivationSettleMs);
+    const auto status = readMotorStatus(motor);
+    if (!status) return std::nullopt;
+    if (*status & bit(kAmpFaultInputBit)) return true;
+  }
   SendCommand(MotorCommand(motor, "O0"));
-  waitUntilNextWholeSecond();
-  SendCommand(MotorCommand(motor, "K"));
-  SendCommand(IVariableName(motor, 0) + "=" + std::to_string(activation));
-}
-
-// Waits until the clock reaches the start time rounded to a whole second, plus one second. On the monotonic
-// clock this is 0.5 to 1.5 s and never hangs across midnight as a seconds-since-midnight clock would.
-void ControllerLink::waitUntilNextWholeSecond() {
   const int64_t start = m_waiter.nowMs();
-  const int64_t target =
-      static_cast<int64_t>(std::llround(static_cast<double>(start) / 1000.0)) * 1000 + 1000;
-  while (m_waiter.nowMs() < target) {
+  for (;;) {
+    const auto status = readMotorStatus(motor);
+    if (!status) return std::nullopt;
+    if (*status & (bit(kAmpFaultBit) | bit(kAmpFaultInputBit))) return true;
+    const int64_t elapsed = m_waiter.nowMs() - start;
+    if ((*status & bit(kAmpEnabledBit)) && elapsed >= kFaultLineSettleMs) return false;
+    if (elapsed >= kFaultProbeLimitMs) return false;  // never enabled: no fault line to look at
     m_waiter.processEvents();
-    m_waiter.sleepMs(kPollIntervalMs);
+    m_waiter.sleepMs(kFaultProbePollMs);
   }
 }
 
-bool ControllerLink::checkAmpFaultOf(int motor, const char* message) {
+bool ControllerLink::checkAmpFaultOf(int motor, bool gantry) {
   if (!isOpen()) return false;
-  enableAmplifierBriefly(motor);
-  if (m_driver.VexaAmpFault(m_deviceNumber, motor - 1) == 1) {
-    m_dialogs.ShowMessage(message, "Warning", style::kStop);
-    return true;
+  const auto status = readMotorStatus(motor);
+  if (!status) return refuse(MotionRefusal::StatusUnreadable, unreadableStatusText(motor));
+  if (refusedWithoutEnabling(motor, gantry, *status)) return true;
+  bool fault = *status & (bit(kAmpFaultBit) | bit(kAmpFaultInputBit));
+  if (!(*status & bit(kAmpEnabledBit))) {
+    const auto probed = probeFaultLine(motor);
+    if (!probed) return refuse(MotionRefusal::StatusUnreadable, unreadableStatusText(motor));
+    fault = *probed;
   }
+  if (fault) return refuse(MotionRefusal::AmpFault, gantry ? kGantryAmpFaultText : kAmpFaultText);
   return false;
 }
 
 bool ControllerLink::CheckAmpFault() {
-  return checkAmpFaultOf(m_currentMotor, kAmpFaultText);
+  return checkAmpFaultOf(m_currentMotor, false);
 }
 
 bool ControllerLink::CheckGantryAmpFault() {
-  return checkAmpFaultOf(m_gantryMotor, kGantryAmpFaultText);
+  return checkAmpFaultOf(m_gantryMotor, true);
 }
 
 bool ControllerLink::checkLimitsOf(int motor, bool gantry) {
   if (!isOpen()) return false;
-  enableAmplifierBriefly(motor);
   const bool negative = m_driver.VexaOnNegativeLimit(m_deviceNumber, motor - 1) == 1;
   const bool positive = m_driver.VexaOnPositiveLimit(m_deviceNumber, motor - 1) == 1;
   if (!negative && !positive) return false;
-  m_dialogs.ShowMessage(limitText(positive, negative, gantry), "Warning", style::kStop);
-  return true;
+  return refuse(MotionRefusal::Limit, limitText(positive, negative, gantry));
 }
 
 bool ControllerLink::CheckLimits() {
@@ -173,6 +270,10 @@ bool ControllerLink::CheckLimits() {
 
 bool ControllerLink::CheckGantryLimits() {
   return checkLimitsOf(m_gantryMotor, true);
+}
+
+bool ControllerLink::CheckBeforeMotion(int motor) {
+  return checkAmpFaultOf(motor, false) || checkLimitsOf(motor, false);
 }
 
 // Reads the end limit and amplifier fault flags through the M-variables of the downloaded definition file.
@@ -256,11 +357,38 @@ ControllerLink::KillCheck ControllerLink::ConfirmAllKilled() {
 }
 
 void ControllerLink::runOpened() {
-  if (m_openRuns++ == 0) m_killsAtFirstRun = m_killCount;
+  if (m_openRuns++ > 0) return;
+  m_killsAtFirstRun = m_killCount;
+  // A stamp of 0 (never written since the controller started) cannot show a reset.
+  if (m_watchResets && isOpen() && !m_controllerReset) {
+    m_runStamp = readResetStamp();
+    if (m_runStamp == 0) m_runStamp.reset();
+  }
 }
 
 void ControllerLink::runClosed() {
-  if (m_openRuns > 0) --m_openRuns;
+  if (m_openRuns > 0 && --m_openRuns == 0) m_runStamp.reset();
+}
+
+std::optional<int64_t> ControllerLink::readResetStamp() {
+  m_readingStamp = true;
+  const int32_t count = SendCommand("RY$7F0");
+  m_readingStamp = false;
+  m_stampReadMs = m_waiter.nowMs();
+  if (count < 1) return std::nullopt;
+  const auto value = TypedNumber(replyLine());
+  if (!value || *value != std::floor(*value)) return std::nullopt;
+  return static_cast<int64_t>(*value);
+}
+
+bool ControllerLink::checkForReset() {
+  if (m_controllerReset) return true;
+  if (!m_runStamp) return false;
+  const auto stamp = readResetStamp();
+  // An unanswered read is a lost link, which the caller's own line will show; only a stamp read back and
+  // different tells of a reset.
+  if (stamp && *stamp != *m_runStamp) m_controllerReset = true;
+  return m_controllerReset;
 }
 
 }  // namespace kelvane::link

@@ -4,6 +4,7 @@
 // or dry-run mode) nothing is sent and no check reports a fault.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,11 @@ inline constexpr int kResponseBufferSize = 255;  // [characters]
 inline constexpr int kNoDevice = -1;             // simulation / dry-run mode
 inline constexpr int kKillAllCharacter = 11;     // Ctrl+K
 inline constexpr int kClearOutputCharacter = 24;
+// The longest a disabled amplifier is held enabled (zero open-loop output) to see its fault line. [ms]
+inline constexpr int kFaultProbeLimitMs = 100;
+
+// Why the last check before motion refused to let a motor move.
+enum class MotionRefusal { None, AmpFault, Limit, FollowingError, StatusUnreadable };
 
 class ControllerLink {
  public:
@@ -59,11 +65,24 @@ class ControllerLink {
   std::string replyLine() const;
 
   // True when the amplifier of CurrentMotor() (GantryMotor()) is in fault; the caller must not start motion.
+  // What is seen without enabling comes first: a latched fatal following error, an active limit switch or a
+  // fault input already showing refuse the motor (with their own message) before any probe. Only then is a
+  // disabled amplifier enabled with zero output, for as long as its fault line needs (kFaultProbeLimitMs at
+  // most), and killed again.
   bool CheckAmpFault();
   bool CheckGantryAmpFault();
-  // True when a limit switch input of the motor is active.
+  // True when a limit switch input of the motor is active (read without enabling anything).
   bool CheckLimits();
   bool CheckGantryLimits();
+  // Every check before a motor may move, in the order that never enables a motor something else forbids
+  // moving: following-error latch, limit switches, then the amplifier fault (probed only if still needed).
+  // True (with the message shown) when the motor must not move.
+  bool CheckBeforeMotion(int motor);
+  // The motor status word (24 bits), read without changing anything; nullopt when no number came back.
+  std::optional<uint32_t> readMotorStatus(int motor);
+  // What the last refusing check found; cleared by clearRefusal().
+  MotionRefusal lastRefusal() const { return m_lastRefusal; }
+  void clearRefusal() { m_lastRefusal = MotionRefusal::None; }
   // 1 when a status flag (end limits, amplifier fault) of CurrentMotor() is set, else 0.
   int CheckStatusFlags();
   // The notice before a test that kills active motors (unless the user ticked "Do not show ... again").
@@ -90,10 +109,23 @@ class ControllerLink {
   // Lines SendCommand held back because a kill had stopped the run.
   int blockedLines() const { return m_blockedLines; }
 
+  // A controller reset during a run (power cycle, $$$, a restarted process) clears the reset stamp at
+  // Y:$7F0 with everything else: the run's programs, settings and positions are gone. With the watch on, the
+  // outermost run reads the stamp as it opens, and again at least every kResetCheckMs while lines go out;
+  // once it differs nothing more is sent (SendCommand answers -1, as an unanswered line), so the run ends as
+  // on a lost link and puts nothing back into a controller that holds its power-on settings.
+  void watchResets(bool on) { m_watchResets = on; }
+  // Reads the stamp now (inside a watched run); true once the controller was found reset.
+  bool checkForReset();
+  bool controllerReset() const { return m_controllerReset; }
+  static constexpr int kResetCheckMs = 250;
+
  private:
-  void enableAmplifierBriefly(int motor);
-  void waitUntilNextWholeSecond();
-  bool checkAmpFaultOf(int motor, const char* message);
+  std::optional<int64_t> readResetStamp();
+  std::optional<bool> probeFaultLine(int motor);
+  bool refuse(MotionRefusal why, const std::string& text);
+  bool refusedWithoutEnabling(int motor, bool gantry, uint32_t status);
+  bool checkAmpFaultOf(int motor, bool gantry);
   bool checkLimitsOf(int motor, bool gantry);
 
   DriverApi& m_driver;
@@ -107,6 +139,12 @@ class ControllerLink {
   uint64_t m_killsAtFirstRun = 0;
   int m_openRuns = 0;
   int m_blockedLines = 0;
+  bool m_watchResets = false;
+  bool m_controllerReset = false;
+  bool m_readingStamp = false;
+  std::optional<int64_t> m_runStamp;  // the stamp the outermost run began with
+  int64_t m_stampReadMs = 0;
+  MotionRefusal m_lastRefusal = MotionRefusal::None;
 };
 
 }  // namespace kelvane::link

@@ -69,7 +69,7 @@ bool MotorRun::stopped() const {
 
 bool MotorRun::mayMove() {
   m_link.waiter().processEvents();
-  return !m_link.motionBlocked();
+  return !m_link.motionBlocked() && !m_link.checkForReset();
 }
 
 bool MotorRun::finish() {
@@ -83,6 +83,10 @@ bool MotorRun::finish() {
     if (count == -1) m_noAnswer = m_linkLost = true;
     return count;
   };
+  // A controller that was reset holds its power-on settings: nothing of this run is put back into it. (A run
+  // with nothing to put back sends nothing, not even this look.)
+  const bool putsBack = !m_killMotors.empty() || m_clearPrograms || !m_kept.empty();
+  if (putsBack && m_link.checkForReset()) m_noAnswer = m_linkLost = true;
   if (m_link.isOpen()) {
     // A refused or unanswered kill is said, never taken for one that took.
     for (int motor : m_killMotors)

@@ -223,6 +223,9 @@ bool AutoTuning::iterationLoop() {
   // the gathering, the output limit the program lowers on a commutated motor; the tuning program goes. While
   // the run is open a kill is final: the link holds back every line that would enable the motor again.
   link::MotorRun owned(m_link);
+  // What forbids moving either motor is read first, inside the run (a kill during the amplifier check is
+  // final) and before it keeps anything: a refused motor gets nothing but the check's own lines.
+  if (m_link.CheckBeforeMotion(motor) || (partner != 0 && m_link.CheckBeforeMotion(partner))) return false;
   owned.usesTestPrograms();
   for (const std::string& variable :
        {std::string("I5"), std::string("I19"), std::string("I20"), std::string("I21"), std::string("I22"),

@@ -221,6 +221,7 @@ void Homing::startHoming() {
   const int m = m_engine.currentMotor();
   const std::string motor = std::to_string(m);
   if (m_link.isOpen()) {
+    if (m_link.CheckBeforeMotion(m)) return;
     if (m_run && !(m_run->keep(link::IVariableName(m, 0)) && m_run->keep(link::IVariableName(m, 23)))) return;
     m_engine.statusMonitor().labels().lblIX25 = " Motor #" + motor + "Homing";
     if (m_link.getIVariable(link::IVariableNumber(m, 0)) == 0) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <functional>
@@ -249,12 +250,17 @@ TEST(UnansweredQuestion, EndsTheRunAndPutsEverythingBack) {
 
 struct LostCase {
   const char* name;
-  std::function<void(driver::testing::SimProcess&)> lose;
+  std::function<void(driver::testing::SimProcess&, const std::string& devices)> lose;
 };
 
 const LostCase kLosses[] = {
-    {"killed", [](driver::testing::SimProcess& sim) { sim.kill(); }},
-    {"frozen", [](driver::testing::SimProcess& sim) { sim.signal(SIGSTOP); }},
+    {"killed", [](driver::testing::SimProcess& sim, const std::string&) { sim.kill(); }},
+    {"frozen", [](driver::testing::SimProcess& sim, const std::string&) { sim.signal(SIGSTOP); }},
+    // Reset by another host ($$$, as at power-on): the controller answers on, but has forgotten the test.
+    {"reset",
+     [](driver::testing::SimProcess&, const std::string& devices) {
+       ASSERT_EQ(runCliProcess({"send", "$$$"}, devices).exitStatus, 0);
+     }},
 };
 
 class LostControllerMatrix : public ::testing::TestWithParam<std::tuple<MovingCommand, LostCase>> {};
@@ -280,7 +286,7 @@ TEST_P(LostControllerMatrix, ALinkFailureWithinTheTimeOutAndNoSuccess) {
   RunningCli running(arguments, devices);
   ASSERT_TRUE(waitUntilBegun(devices, command.begun));
   const auto lost = Clock::now();
-  loss.lose(sim);
+  loss.lose(sim, devices);
   const CliRun run = running.finish();
   const auto tookMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lost).count();
   sim.signal(SIGCONT);
@@ -291,6 +297,16 @@ TEST_P(LostControllerMatrix, ALinkFailureWithinTheTimeOutAndNoSuccess) {
   ASSERT_FALSE(result.is_discarded()) << run.out << run.err;
   EXPECT_EQ(result["status"], "link failure");
   expectNoSuccess(result);
+  if (std::string(loss.name) == "reset") {
+    EXPECT_NE(result.value("error", "").find("was reset during the run"), std::string::npos)
+        << result.dump(2);
+    // Once the stamp read back had changed, nothing more went out: no setting was put back into a controller
+    // that holds its power-on settings.
+    const std::vector<std::string> sent = result["sent"];
+    const auto found = std::find(sent.rbegin(), sent.rend(), "RY$7F0");
+    ASSERT_NE(found, sent.rend()) << result["sent"].dump();
+    EXPECT_EQ(found, sent.rbegin()) << "sent after the reset was seen: " << result["sent"].dump();
+  }
 }
 
 std::string lostName(const ::testing::TestParamInfo<std::tuple<MovingCommand, LostCase>>& info) {

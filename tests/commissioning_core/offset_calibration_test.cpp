@@ -51,6 +51,8 @@ TEST_F(OffsetCalibrationTest, SendsTheSetupTheProgramAndTheStartThenPutsIx04Back
   driver.replies = {{"I104", "$3501\r"}, {"P998", "2"}};
   dialogs.answerMessage(link::answer::kNo, "Success").answerMessage(link::answer::kOk, "Notice");
   ASSERT_TRUE(calibration.calibrate(1, "0,02", "1"));
+  ASSERT_EQ(driver.commands.front(), "RX$5D") << "the motor's status is read before anything changes";
+  driver.commands.erase(driver.commands.begin());
 
   const std::vector<std::string> head(driver.commands.begin(), driver.commands.begin() + 17);
   EXPECT_EQ(head, (std::vector<std::string>{"I104", "I104=I103", "P998=0", "P5=(0.02*32767.0/10.0)", "P6=0",
@@ -76,6 +78,25 @@ TEST_F(OffsetCalibrationTest, SendsTheSetupTheProgramAndTheStartThenPutsIx04Back
   EXPECT_EQ(tail,
             (std::vector<std::string>{"#1k", "open plc 30 clr cls", "open plc 31 clr cls",
                                       "open prog 999 clr cls", "I5=0", "M95=0", "M90=0", "I104=$3501"}));
+}
+
+// The offset register drives the motor whatever the end switches say: a motor that must not move is refused
+// with nothing sent but the status read.
+TEST_F(OffsetCalibrationTest, AMotorThatMustNotMoveIsRefusedBeforeAnythingChanges) {
+  for (bool FakeDriver::MotorStatus::*flag :
+       {&FakeDriver::MotorStatus::positiveLimit, &FakeDriver::MotorStatus::negativeLimit,
+        &FakeDriver::MotorStatus::followingErrorLatched, &FakeDriver::MotorStatus::faultInput}) {
+    driver.clearRecords();
+    driver.status[1] = {};
+    driver.status[1].ampEnabled = false;
+    driver.status[1].*flag = true;
+    driver.iVariables[200] = 1;
+    dialogs.answerMessage(link::answer::kOk, "Warning");
+    EXPECT_FALSE(calibration.calibrate(2, "0.01", "1"));
+    dialogs.expectAllAnswered();
+    EXPECT_EQ(driver.commands, std::vector<std::string>{"RX$99"});
+    EXPECT_EQ(window.shown, 0);
+  }
 }
 
 TEST_F(OffsetCalibrationTest, MotorTwoRegistersAndThreshold) {

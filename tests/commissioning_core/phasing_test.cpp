@@ -57,12 +57,13 @@ TEST_F(PhasingTest, HoldsWithPhaseBSignedByIx72ThenZeroesThePhaseRegister) {
     ASSERT_TRUE(phasing.phase(motor, {"10", "5"}, ix72));
     const std::string n = std::to_string(motor);
     const std::string reg = motor == 1 ? "M171->X:$41,0,24,S" : "M371->X:$B9,0,24,S";
-    // What the hold changes is read first and put back after the kill; the activation stays, as phased.
-    EXPECT_EQ(
-        driver.commands,
-        (std::vector<std::string>{"I" + n + "00", "I" + n + "00=1", "I" + n + "01", "I" + n + "01=1",
-                                  "#" + n + "o0", "I" + n + "29", "I" + n + "29=0", "I" + n + "79", hold, reg,
-                                  "M" + n + "71=0", "#" + n + "k", "I" + n + "79=0", "I" + n + "29=0"}));
+    // The status is read first; what the hold changes is read next and put back after the kill; the
+    // activation stays, as phased.
+    EXPECT_EQ(driver.commands,
+              (std::vector<std::string>{motor == 1 ? "RX$5D" : "RX$D5", "I" + n + "00", "I" + n + "00=1",
+                                        "I" + n + "01", "I" + n + "01=1", "#" + n + "o0", "I" + n + "29",
+                                        "I" + n + "29=0", "I" + n + "79", hold, reg, "M" + n + "71=0",
+                                        "#" + n + "k", "I" + n + "79=0", "I" + n + "29=0"}));
     // Five seconds from the start rounded to a whole second, with window events let through all along.
     EXPECT_GE(waiter.nowMs() - start, 4500);
     EXPECT_LE(waiter.nowMs() - start, 5500);

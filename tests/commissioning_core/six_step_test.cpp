@@ -190,6 +190,33 @@ TEST_F(SixStepTestFixture, AMotorThatIsNotCommutatedIsAskedAboutFirst) {
   dialogs.expectAllAnswered();
 }
 
+// A refused step time, a motor on its end switch or with a latched following error: nothing is energised,
+// not even for the amplifier check.
+TEST_F(SixStepTestFixture, NothingIsEnergisedBeforeEveryEntryAndStatusIsChecked) {
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    const char* title;
+  };
+  const std::vector<Case> cases = {
+      {"step time", [this] { entries.PhaseTimeTxt = "100"; }, "Invalid Selection"},
+      {"on a limit", [this] { driver.status[0].negativeLimit = true; }, "Warning"},
+      {"following error", [this] { driver.status[0].followingErrorLatched = true; }, "Warning"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    driver.clearRecords();
+    driver.status = {};
+    driver.status[0].ampEnabled = false;
+    entries.PhaseTimeTxt = "1000";
+    c.arrange();
+    dialogs.answerMessage(1, c.title);
+    EXPECT_EQ(test.run(1, entries, page), -1);
+    dialogs.expectAllAnswered();
+    for (const std::string& line : driver.commands) EXPECT_EQ(line.rfind("RX$", 0), 0u) << line;
+  }
+}
+
 TEST_F(SixStepTestFixture, CancelInTheProgressWindowStopsTheProgram) {
   driver.replies["P998"] = "3";
   window.beforeTick = [](int tick, commissioning::TaskForm& form) {

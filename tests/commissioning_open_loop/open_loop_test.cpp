@@ -159,14 +159,25 @@ TEST_F(OpenLoopTestTest, OnThePositionDirectionPageTheVelocityFeedbackIsSwappedA
   EXPECT_LT(indexOf("#2k"), indexOf("I204=1234"));
 }
 
-TEST_F(OpenLoopTestTest, AFaultOrLimitStopsBeforeMotionAndStillRestoresTheFeedback) {
-  driver.status[0].ampFault = true;
-  driver.replies["I104"] = "$6F";
-  dialogs.answerMessage(1, "Warning", "amplifier fault");
-  EXPECT_EQ(run({"1", "100", "5"}, kPositionDirectionPage), OpenLoopTest::Outcome::NoMotion);
-  EXPECT_TRUE(driver.callsTo("DownloadOpenLoopTestProgramForVEXA1").empty());
-  EXPECT_TRUE(sent("#1k"));
-  EXPECT_LT(indexOf("#1k"), indexOf("I104=$6F"));
+// The checks come before anything changes: the velocity feedback is not swapped, the position not zeroed,
+// and the run still kills the motor and puts back what it read.
+TEST_F(OpenLoopTestTest, AFaultOrLimitStopsBeforeAnythingChanges) {
+  for (bool FakeDriver::MotorStatus::*flag :
+       {&FakeDriver::MotorStatus::ampFault, &FakeDriver::MotorStatus::positiveLimit}) {
+    driver.status[0] = {};
+    driver.status[0].*flag = true;
+    driver.replies["I104"] = "$6F";
+    driver.commands.clear();
+    dialogs.answerMessage(1, "Warning");
+    EXPECT_EQ(run({"1", "100", "5"}, kPositionDirectionPage), OpenLoopTest::Outcome::NoMotion);
+    dialogs.expectAllAnswered();
+    EXPECT_TRUE(driver.callsTo("DownloadOpenLoopTestProgramForVEXA1").empty());
+    EXPECT_TRUE(sent("RX$5D"));
+    EXPECT_FALSE(sent("I104=I103"));
+    EXPECT_FALSE(sent("#1hmz"));
+    EXPECT_FALSE(sent("#1o0"));
+    EXPECT_LT(indexOf("RX$5D"), indexOf("#1k"));
+  }
 }
 
 TEST_F(OpenLoopTestTest, TheWaitEndsOnStopOrTimeOutWithTheMotorKilledAndEverythingRestored) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fake_driver.h"
+#include "link/command_text.h"
 #include "manual_waiter.h"
 #include "scripted_dialogs.h"
 
@@ -130,10 +131,10 @@ const char* const kGantryAmpFaultText =
 struct AmpCase {
   const char* name;
   bool gantry;
-  bool enabled;
-  bool fault;
-  int activation;  // Ix00 before the check
-  Commands commands;
+  FakeDriver::MotorStatus status;
+  int activation;         // Ix00 before the check
+  MotionRefusal refusal;  // None: the motor may move
+  Commands commands;      // the lines sent, the status reads left out
 };
 
 // Readable test names in the listing.
@@ -142,83 +143,206 @@ void PrintTo(const AmpCase& c, std::ostream* out) {
   os << c.name;
 }
 
+Commands withoutStatusReads(const Commands& commands) {
+  Commands kept;
+  for (const auto& line : commands)
+    if (line.rfind("RX$", 0) != 0) kept.push_back(line);
+  return kept;
+}
+
 class AmpFaultCheck : public LinkTest, public ::testing::WithParamInterface<AmpCase> {};
 
-TEST_P(AmpFaultCheck, EnablesOnlyADisabledAmplifierAndRestoresIx00) {
+// Only a disabled amplifier with nothing else against moving is enabled to see its fault line; Ix00 is always
+// put back.
+TEST_P(AmpFaultCheck, ReadsFirstAndProbesOnlyWhenNothingElseRefuses) {
   const AmpCase& c = GetParam();
   link.SetCurrentMotor(3);
   link.SetGantryMotor(4);
   const int motor = c.gantry ? 4 : 3;
-  driver.status[motor - 1].ampEnabled = c.enabled;
-  driver.status[motor - 1].ampFault = c.fault;
+  driver.status[motor - 1] = c.status;
   driver.iVariables[motor * 100] = c.activation;
-  if (c.fault) dialogs.answerMessage(answer::kOk, "Warning", c.gantry ? kGantryAmpFaultText : kAmpFaultText);
+  if (c.refusal != MotionRefusal::None) dialogs.answerMessage(answer::kOk, "Warning");
 
-  const bool faulted = c.gantry ? link.CheckGantryAmpFault() : link.CheckAmpFault();
+  const bool refused = c.gantry ? link.CheckGantryAmpFault() : link.CheckAmpFault();
 
-  EXPECT_EQ(faulted, c.fault);
-  EXPECT_EQ(driver.commands, c.commands);
+  EXPECT_EQ(refused, c.refusal != MotionRefusal::None);
+  EXPECT_EQ(link.lastRefusal(), c.refusal);
+  EXPECT_EQ(withoutStatusReads(driver.commands), c.commands);
+  EXPECT_EQ(driver.commands.at(0), "RX" + HexAddress(static_cast<uint32_t>(60 * motor + 33)))
+      << "the status comes first";
   EXPECT_EQ(driver.iVariables[motor * 100], c.activation);
-  EXPECT_EQ(driver.callsTo("VexaAmpFault"), Commands{"VexaAmpFault 0 " + std::to_string(motor - 1)});
-  if (c.fault) {
-    ASSERT_EQ(dialogs.questions().size(), 1u);
+  ASSERT_EQ(dialogs.questions().size(), refused ? 1u : 0u);
+  if (refused) {
     EXPECT_EQ(dialogs.questions()[0].style, 16);
+  }
+  if (c.refusal == MotionRefusal::AmpFault) {
+    EXPECT_EQ(dialogs.questions()[0].text, c.gantry ? kGantryAmpFaultText : kAmpFaultText);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, AmpFaultCheck,
-    ::testing::Values(
-        AmpCase{"EnabledNoFault", false, true, false, 1, {}},
-        AmpCase{"EnabledFault", false, true, true, 1, {}},
-        AmpCase{"DisabledInactive", false, false, false, 0, {"I300=1", "#3O0", "#3K", "I300=0"}},
-        AmpCase{"DisabledActiveFault", false, false, true, 1, {"I300=1", "#3O0", "#3K", "I300=1"}},
-        AmpCase{"GantryDisabledFault", true, false, true, 0, {"I400=1", "#4O0", "#4K", "I400=0"}},
-        AmpCase{"GantryEnabledNoFault", true, true, false, 0, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-// The amplifier stays enabled until the clock reaches the start rounded to a whole second, plus one second.
-struct WaitCase {
-  int64_t startMs;
-  int64_t killAtMs;
-};
-
-// Readable test names in the listing.
-void PrintTo(const WaitCase& c, std::ostream* out) {
-  std::ostream& os = *out;
-  os << "start " << c.startMs << " ms";
+FakeDriver::MotorStatus killed() {
+  FakeDriver::MotorStatus s;
+  s.ampEnabled = false;
+  return s;
+}
+FakeDriver::MotorStatus killedWith(bool FakeDriver::MotorStatus::*flag) {
+  FakeDriver::MotorStatus s = killed();
+  s.*flag = true;
+  return s;
+}
+FakeDriver::MotorStatus enabledWith(bool FakeDriver::MotorStatus::*flag) {
+  FakeDriver::MotorStatus s;
+  s.*flag = true;
+  return s;
 }
 
-class EnableWait : public ::testing::TestWithParam<WaitCase> {};
+const Commands kProbe3Inactive{"I300=1", "#3O0", "#3K", "I300=0"};
+const Commands kProbe3Active{"I300=1", "#3O0", "#3K", "I300=1"};
 
-TEST_P(EnableWait, KillComesAtTheRoundedSecondPlusOne) {
+INSTANTIATE_TEST_SUITE_P(
+    Table, AmpFaultCheck,
+    ::testing::Values(AmpCase{"EnabledNoFault", false, {}, 1, MotionRefusal::None, {}},
+                      AmpCase{"EnabledFault",
+                              false,
+                              enabledWith(&FakeDriver::MotorStatus::ampFault),
+                              1,
+                              MotionRefusal::AmpFault,
+                              {}},
+                      AmpCase{"DisabledInactive", false, killed(), 0, MotionRefusal::None, kProbe3Inactive},
+                      AmpCase{"DisabledFaultShowsWhenProbed", false,
+                              killedWith(&FakeDriver::MotorStatus::ampFault), 1, MotionRefusal::AmpFault,
+                              kProbe3Active},
+                      AmpCase{"GantryDisabledFault",
+                              true,
+                              killedWith(&FakeDriver::MotorStatus::ampFault),
+                              0,
+                              MotionRefusal::AmpFault,
+                              {"I400=1", "#4O0", "#4K", "I400=0"}},
+                      AmpCase{"GantryEnabledNoFault", true, {}, 0, MotionRefusal::None, {}},
+                      // Seen without enabling: nothing is sent but the status read.
+                      AmpCase{"FaultInputOfAnActiveMotor",
+                              false,
+                              killedWith(&FakeDriver::MotorStatus::faultInput),
+                              1,
+                              MotionRefusal::AmpFault,
+                              {}},
+                      AmpCase{"OnPositiveLimit",
+                              false,
+                              killedWith(&FakeDriver::MotorStatus::positiveLimit),
+                              1,
+                              MotionRefusal::Limit,
+                              {}},
+                      AmpCase{"OnNegativeLimit",
+                              false,
+                              killedWith(&FakeDriver::MotorStatus::negativeLimit),
+                              0,
+                              MotionRefusal::Limit,
+                              {}},
+                      AmpCase{"FollowingErrorLatched",
+                              false,
+                              killedWith(&FakeDriver::MotorStatus::followingErrorLatched),
+                              1,
+                              MotionRefusal::FollowingError,
+                              {}},
+                      AmpCase{"GantryFollowingErrorLatched",
+                              true,
+                              killedWith(&FakeDriver::MotorStatus::followingErrorLatched),
+                              1,
+                              MotionRefusal::FollowingError,
+                              {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LinkTest, AStatusThatCannotBeReadRefusesWithoutEnabling) {
+  driver.status[0] = killed();
+  driver.replies["RX$5D"] = "abc\r";
+  dialogs.answerMessage(answer::kOk).answerMessage(answer::kOk);
+  EXPECT_TRUE(link.CheckAmpFault());
+  EXPECT_EQ(link.lastRefusal(), MotionRefusal::StatusUnreadable);
+  EXPECT_EQ(driver.commands, Commands{"RX$5D"});
+
+  link.clearRefusal();
+  driver.replies.clear();
+  driver.dead = true;
+  EXPECT_TRUE(link.CheckBeforeMotion(1));
+  EXPECT_EQ(link.lastRefusal(), MotionRefusal::StatusUnreadable);
+  EXPECT_EQ(withoutStatusReads(driver.commands), Commands{});
+}
+
+// The probe holds the amplifier enabled only until the controller shows it enabled or in fault, and never
+// longer than the limit.
+struct ProbeCase {
+  const char* name;
+  int enabledAfterMs;  // the status shows the amplifier enabled; -1: never
+  int faultAfterMs;    // -1: no fault
+  int minHeldMs;
+  int maxHeldMs;
+};
+
+void PrintTo(const ProbeCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class FaultProbe : public ::testing::TestWithParam<ProbeCase> {};
+
+TEST_P(FaultProbe, KillComesAsSoonAsTheLineAnswers) {
+  const ProbeCase& c = GetParam();
   FakeDriver driver;
   ScriptedDialogs dialogs;
-  ManualWaiter waiter{GetParam().startMs};
+  if (c.faultAfterMs >= 0) dialogs.answerMessage(answer::kOk, "Warning");
+  ManualWaiter waiter{86'399'700};  // near midnight on a seconds-since-midnight clock: no matter
   ControllerLink link{driver, dialogs, waiter};
   link.SetDeviceNumber(0);
-  driver.status[0].ampEnabled = false;
-  int64_t killedAt = -1;
+  driver.status[0] = killed();
   int64_t enabledAt = -1;
+  int64_t killedAt = -1;
   driver.onCommand = [&](const std::string& command) {
     if (command == "#1O0") enabledAt = waiter.nowMs();
     if (command == "#1K") killedAt = waiter.nowMs();
   };
+  waiter.onEvents = [&] {
+    if (enabledAt < 0) return;
+    const int64_t since = waiter.nowMs() - enabledAt;
+    if (c.enabledAfterMs >= 0 && since >= c.enabledAfterMs) driver.status[0].ampEnabled = true;
+    if (c.faultAfterMs >= 0 && since >= c.faultAfterMs) driver.status[0].ampFault = true;
+  };
 
-  EXPECT_FALSE(link.CheckAmpFault());
+  EXPECT_EQ(link.CheckAmpFault(), c.faultAfterMs >= 0);
 
-  EXPECT_EQ(enabledAt, GetParam().startMs);
-  EXPECT_GE(killedAt, GetParam().killAtMs);
-  EXPECT_LT(killedAt, GetParam().killAtMs + 20);  // within a poll interval or two
-  EXPECT_GT(waiter.eventPasses(), 0) << "window events must get through while waiting";
+  ASSERT_GE(enabledAt, 0);
+  EXPECT_GE(killedAt - enabledAt, c.minHeldMs);
+  EXPECT_LE(killedAt - enabledAt, c.maxHeldMs);
+  EXPECT_LE(killedAt - enabledAt, kFaultProbeLimitMs);
+  if (c.maxHeldMs > 0) {
+    EXPECT_GT(waiter.eventPasses(), 0) << "window events (Ctrl+K) get through while holding";
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, EnableWait,
-                         ::testing::Values(WaitCase{0, 1000}, WaitCase{499, 1000}, WaitCase{500, 2000},
-                                           WaitCase{12'345, 13'000},
-                                           // one second before midnight on a seconds-since-midnight clock
-                                           WaitCase{86'399'400, 86'400'000},
-                                           WaitCase{86'399'700, 86'401'000}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, FaultProbe,
+    ::testing::Values(ProbeCase{"SeenEnabledAfter3Ms", 3, -1, 3, 5}, ProbeCase{"FaultAtOnce", -1, 0, 0, 2},
+                      ProbeCase{"FaultAfter6Ms", -1, 6, 6, 8},
+                      ProbeCase{"NeverSeenEnabled", -1, -1, kFaultProbeLimitMs, kFaultProbeLimitMs + 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LinkTest, AKillWaitingBeforeTheProbeStopsItBeforeAnythingIsEnabled) {
+  struct Stop {};
+  driver.status[0] = killed();
+  driver.iVariables[100] = 0;
+  waiter.onEvents = [] { throw Stop{}; };  // Ctrl+C's way out of a wait
+  EXPECT_THROW(link.CheckAmpFault(), Stop);
+  EXPECT_EQ(withoutStatusReads(driver.commands), Commands{});
+  EXPECT_EQ(driver.iVariables[100], 0);
+}
+
+TEST_F(LinkTest, BeforeMotionTheLatchAndTheLimitsComeBeforeAnyProbe) {
+  driver.status[5] = killedWith(&FakeDriver::MotorStatus::positiveLimit);
+  driver.status[5].ampFault = true;
+  dialogs.answerMessage(answer::kOk);
+  EXPECT_TRUE(link.CheckBeforeMotion(6));
+  EXPECT_EQ(link.lastRefusal(), MotionRefusal::Limit);
+  EXPECT_EQ(driver.commands, Commands{"RX$189"});
+  ASSERT_EQ(dialogs.questions().size(), 1u) << "one refusal, one message";
+}
 
 // ---- limits -----------------------------------------------------------------------------------------------
 
@@ -285,13 +409,13 @@ INSTANTIATE_TEST_SUITE_P(
             std::string("The positive position signal of the second gantry motor (as seen by VEXA) is true") +
                 kAdvice}));
 
-TEST_F(LinkTest, LimitCheckOnAnInactiveMotorLeavesIx00AtZero) {
+TEST_F(LinkTest, LimitCheckEnablesNothing) {
   link.SetCurrentMotor(2);
   driver.status[1].ampEnabled = false;
   driver.iVariables[200] = 0;
   EXPECT_FALSE(link.CheckLimits());
   EXPECT_EQ(driver.iVariables[200], 0);
-  EXPECT_EQ(driver.commands, (Commands{"I200=1", "#2O0", "#2K", "I200=0"}));
+  EXPECT_EQ(driver.commands, Commands{});
 }
 
 // ---- status flags -----------------------------------------------------------------------------------------

@@ -152,7 +152,8 @@ TEST_F(RealDriver, LimitCheckOnAnInactiveMotorLeavesIx00AtZero) {
   EXPECT_FALSE(link.CheckAmpFault());
   link.SendCommand("I200");
   EXPECT_EQ(link.replyLine(), "0");
-  EXPECT_GE(waiter.sleptMs(), 500) << "the amplifier was enabled for the wait";
+  EXPECT_LE(waiter.sleptMs(), kFaultProbeLimitMs + 10)
+      << "the amplifier is enabled only until the controller shows it enabled or in fault";
 }
 
 struct StatusFlagCase {

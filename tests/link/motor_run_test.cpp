@@ -119,7 +119,10 @@ TEST_F(MotorRunTest, TheAmplifierProbeDoesNotSwitchAKilledMotorOn) {
   link.KillAll();
   const size_t before = driver.commands.size();
   link.CheckAmpFault();
-  EXPECT_EQ(driver.commands.size(), before) << "no Ix00=1, no #1O0 after the kill";
+  // Reading the motor's status changes nothing.
+  for (size_t k = before; k < driver.commands.size(); ++k)
+    EXPECT_EQ(driver.commands[k].rfind("RX$", 0), 0u)
+        << "no Ix00=1, no #1O0 after the kill: " << driver.commands[k];
 }
 
 TEST_F(MotorRunTest, ARefusedKillIsReportedNotTakenForSuccess) {
@@ -143,6 +146,37 @@ TEST_F(MotorRunTest, TheKillIsConfirmedByReadingEveryAmplifierBack) {
 
   driver.silent = true;
   EXPECT_EQ(link.ConfirmAllKilled(), Check::NoAnswer);
+}
+
+// A controller reset during a run (its stamp at Y:$7F0 reads otherwise) gets nothing more: not the run's next
+// line, not its kill, not a single value put back. Without a reset the stamp costs one read at each end.
+TEST_F(MotorRunTest, AControllerResetDuringTheRunGetsNothingMore) {
+  link.watchResets(true);
+  driver.iVariables[129] = -40;
+  driver.replies["P998"] = "0";
+  for (const bool reset : {false, true}) {
+    SCOPED_TRACE(reset ? "reset" : "no reset");
+    driver.replies["RY$7F0"] = "4711";
+    size_t mark = driver.commands.size();
+    MotorRun run(link);
+    run.killsOnExit(1);
+    EXPECT_TRUE(run.change("I129", "0"));
+    if (reset) driver.replies["RY$7F0"] = "0";
+    waiter.advance(ControllerLink::kResetCheckMs);
+    const int32_t answered = link.SendCommand("P998");
+    if (reset) {
+      EXPECT_EQ(answered, -1) << "as an unanswered line";
+    } else {
+      EXPECT_GT(answered, 0);
+    }
+    EXPECT_EQ(run.mayMove(), !reset);
+    EXPECT_EQ(run.finish(), !reset);
+    EXPECT_EQ(link.controllerReset(), reset);
+    const Commands expected =
+        reset ? Commands{"RY$7F0", "I129", "I129=0", "RY$7F0"}
+              : Commands{"RY$7F0", "I129", "I129=0", "RY$7F0", "P998", "RY$7F0", "RY$7F0", "#1k", "I129=-40"};
+    EXPECT_EQ(sentSince(mark), expected);
+  }
 }
 
 }  // namespace

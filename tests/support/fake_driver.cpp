@@ -49,7 +49,15 @@ std::string FakeDriver::answer(const std::string& command) {
   if (const auto scripted = replies.find(command); scripted != replies.end()) return scripted->second;
   static const std::regex assignment(R"(\s*([IiMm])(\d+)\s*=\s*(-?\d+)\s*)");
   static const std::regex query(R"(\s*([IiMm])(\d+)\s*)");
+  static const std::regex readX(R"(\s*[Rr][Xx]\s*\$([0-9A-Fa-f]+)\s*)");
   std::smatch match;
+  if (std::regex_match(command, match, readX)) {
+    const int address = std::stoi(match[1].str(), nullptr, 16);
+    const int motor = (address - 33) / 60;
+    if (motor >= 1 && motor <= 8 && address == 60 * motor + 33)
+      return std::to_string(statusWord(motor)) + "\r";
+    return "0\r";
+  }
   if (std::regex_match(command, match, assignment)) {
     auto& table = (match[1] == "I" || match[1] == "i") ? iVariables : mVariables;
     table[std::stoi(match[2])] = std::stoi(match[3]);
@@ -61,6 +69,19 @@ std::string FakeDriver::answer(const std::string& command) {
     return std::to_string(found == table.end() ? 0 : found->second) + "\r";
   }
   return "";
+}
+
+// The bits docs/servo-registers.md gives the motor status word.
+uint32_t FakeDriver::statusWord(int motor) const {
+  const MotorStatus& s = status[static_cast<size_t>(motor - 1)];
+  uint32_t word = 0;
+  if (s.ampFault) word |= 1u << 3;
+  if (s.followingErrorLatched) word |= 1u << 4;
+  if (s.ampEnabled) word |= 1u << 6;
+  if (s.positiveLimit) word |= 1u << 9;
+  if (s.negativeLimit) word |= 1u << 10;
+  if (s.faultInput) word |= 1u << 11;
+  return word;
 }
 
 const FakeDriver::MotorStatus* FakeDriver::statusOf(int32_t motorIndex) const {

@@ -20,12 +20,14 @@ class FakeDriver : public link::DriverApi {
     bool ampFault = false;
     bool positiveLimit = false;
     bool negativeLimit = false;
+    bool followingErrorLatched = false;  // killed by the fatal following error
+    bool faultInput = false;             // the fault line as the motor reads it while active
   };
 
   // --- the model -------------------------------------------------------------------------------------------
   std::map<int, int32_t> iVariables;           // I<n>; "I<n>=<v>" commands write here, "I<n>" reads from here
   std::map<int, int32_t> mVariables;           // M<n>; likewise
-  std::array<MotorStatus, 8> status;           // by motor index (motor - 1)
+  std::array<MotorStatus, 8> status;           // by motor index (motor - 1); "RX$<60m+33>" reads it as a word
   std::map<std::string, std::string> replies;  // exact command -> reply text (lines joined by CR)
   std::vector<std::string> refused;            // exact commands the controller refuses (ERR003, count -2)
   std::vector<std::string> descriptions{"Device 0: built-in simulated VEXA1"};
@@ -64,6 +66,7 @@ class FakeDriver : public link::DriverApi {
     calls.push_back(call);
   }
   const MotorStatus* statusOf(int32_t motorIndex) const;
+  uint32_t statusWord(int motor) const;
   std::vector<std::string> m_pendingLines;  // reply lines of the last VexaSendLineA
 };
 

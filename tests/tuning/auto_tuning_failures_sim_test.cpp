@@ -82,10 +82,10 @@ TEST_F(AutoTuningFailures, TooShortATravelAndNoMotion) {
   dialogs.expectAllAnswered();
   TearDown();
 
-  // The amplifier of motor 4 is in fault: nothing moves, and the status check says why.
-  dialogs.answerMessage(link::answer::kOk, texts::kWarning, texts::kAmpFaultFlag)
-      .answerMessage(link::answer::kOk, texts::kWarning, texts::kNoMotion);
-  EXPECT_EQ(begin(4, torqueFields()), std::vector{tuning::RunCode::NoMotion});
+  // The amplifier of motor 4 is in fault: the check before motion refuses it, and no run begins.
+  dialogs.answerMessage(link::answer::kOk, texts::kWarning,
+                        "The amplifier fault signal (as seen by VEXA) is true");
+  EXPECT_TRUE(begin(4, torqueFields()).empty());
 }
 
 TEST_F(AutoTuningFailures, TimeOutAndNoData) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <thread>
 
@@ -24,6 +25,35 @@ class InteractiveOnSimulator : public SimDriverTest {
     window.plot = [&](int32_t kind) { plotted.push_back(kind); };
   }
 };
+
+// The window's checks before a step, in real time: the amplifier probe of a killed motor whose output offset
+// is not yet calibrated ends with the first servo cycle that shows the amplifier enabled (held for a second,
+// as before, it ran some 25 turns, 100 000 counts); a motor with an amplifier fault or on its end switch is
+// refused without being enabled.
+TEST_F(InteractiveOnSimulator, TheChecksBeforeAStepHardlyMoveAnUncalibratedMotorAndRefuseTheOthers) {
+  open(kMustNotMoveDevice, 1);
+  query("#1K");
+  const double before = query("#1P");
+  EXPECT_FALSE(link.CheckAmpFault());
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // coasting to a stop (viscous friction)
+  // The probe's own limit (100 ms) lets it run some 10 000 counts at most; a host stalled on a loaded machine
+  // stretches that, so the bound is a quarter of what the one-second hold ran.
+  EXPECT_LT(std::fabs(query("#1P") - before), 25000.0);
+
+  for (int16_t motor : {2, 3}) {
+    link.SetCurrentMotor(motor);
+    window.activate();
+    const std::string m = std::to_string(motor);
+    const double position = query("#" + m + "P");
+    dialogs.answerMessage(link::answer::kOk, "Warning");
+    dialogs.answerMessage(link::answer::kOk);  // no gathered data to show after the refusal
+    window.doStep();
+    dialogs.expectAllAnswered();
+    EXPECT_NE(link.lastRefusal(), link::MotionRefusal::None) << m;
+    EXPECT_EQ(query("#" + m + "P"), position) << m;
+    link.clearRefusal();
+  }
+}
 
 TEST_F(InteractiveOnSimulator, StepAndParabolicShowTheirPlotsWithStatistics) {
   open(kFactoryDevice, 1);

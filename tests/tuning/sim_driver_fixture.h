@@ -32,6 +32,8 @@ enum SimDevice : int32_t {
   kBrushedTwinDevice = 6,  // motor 1: the same mechanics on a DC brush motor
   kResponseDevice = 7,     // motor 1 a rigid inertia, motors 2..5 two-mass plants (frequency_response.json)
   kRealTimeResponseDevice = 8,  // the same plants on the wall clock, for what a user does during a sweep
+  kMustNotMoveDevice =
+      9,  // real time; motor 1: an uncalibrated amplifier offset, 2: amplifier fault, 3: on a limit
 };
 
 // Real sleeps on a clock that may run faster than the wall clock (so waits of seconds time out quickly), with
@@ -66,7 +68,8 @@ class SimDriverTest : public ::testing::Test {
                            << "/../../commissioning_sim/plants/brushless_6pole_reversed.json\n"
                            << "6 sim speed=0 plant=" << plants << "/brushless_mechanics_dc.json\n"
                            << "7 sim speed=0 plant=" << plants << "/frequency_response.json\n"
-                           << "8 sim speed=1 plant=" << plants << "/frequency_response.json\n";
+                           << "8 sim speed=1 plant=" << plants << "/frequency_response.json\n"
+                           << "9 sim speed=1 plant=" << plants << "/uncalibrated_offset.json\n";
     ::setenv("VEXALINK_DEVICES", devices.c_str(), 1);
     auto loaded = link::DriverBinding::load({KELVANE_DRIVER_DIR});
     ASSERT_NE(loaded.driver, nullptr) << loaded.error;

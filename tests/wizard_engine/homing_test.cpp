@@ -141,7 +141,8 @@ TEST(Homing, HomeThenKill) {
   w.homing().toggleDirection();
   w.homing().editSpeed("32,5");
   w.homing().homeButton();
-  EXPECT_EQ(w.driver.commands, (Commands{"i200=1", "I223 =-32.5", "#2hm"}));
+  // The motor's status (end switches, faults) is read before anything changes.
+  EXPECT_EQ(w.driver.commands, (Commands{"RX$99", "i200=1", "I223 =-32.5", "#2hm"}));
   EXPECT_EQ(w.homing().controls().cmdHome, "Kill motor #2");
   EXPECT_EQ(w.engine.controls().homing.cmdHomeCaption, "Kill motor #2");
   EXPECT_EQ(w.engine.statusMonitor().labels().lblIX25, " Motor #2Homing");
@@ -164,7 +165,7 @@ TEST(Homing, RefusingToActivateTheMotorSendsNothing) {
   w.dialogs.answerMessage(link::answer::kNo, "Problem");
   w.homing().editSpeed("10");
   w.homing().homeButton();
-  EXPECT_TRUE(w.driver.commands.empty());
+  EXPECT_EQ(w.driver.commands, Commands{"RX$5D"}) << "only the status was read";
   EXPECT_TRUE(w.homing().controls().homeButtonIsHome);
 }
 
