@@ -174,6 +174,12 @@ ExitStatus runAutotune(CommandContext& context) {
                         "); the previous gains were written back";
         return ExitStatus::TestFailed;
       }
+      if (outcome.verdict == tuning::Verdict::NotRun && outcome.rolledBack) {
+        context.results["applied"] = false;
+        context.error = "the recommended gains could not be checked (" + outcome.reason +
+                        "); the previous gains were written back";
+        return ExitStatus::RefusedBySafety;
+      }
     } else {
       results.refreshPresent();
       context.results["present"] = gainColumn(results.present());

@@ -253,7 +253,15 @@ VerificationResult GainVerification::run(const VerificationRequest& r) {
   result.timeMs = static_cast<int>(std::lround(std::clamp(hold, 150.0, 3000.0)));
 
   if (m_link.CheckAmpFault() || m_link.CheckLimits()) {
-    result.reason = "the amplifier fault or an end switch is active.";
+    // Gains nobody could check do not stay: those from before go back (implement again once it can move).
+    result.reason = "the amplifier fault, an end switch or a latched fatal following error (I" +
+                    std::to_string(m) + "11) keeps the motor from moving.";
+    result.rolledBack = rollBack(r);
+    m_link.dialogs().ShowMessage(
+        "The new gains could not be checked: " + result.reason + " The gains from before were " +
+            (result.rolledBack ? "written back" : "written back, but reading them back did not match") +
+            "; implement the new ones again once the motor can move.",
+        texts::kFailure, link::style::kStop);
     return result;
   }
   // The step's program and I5 go back however it ends; while it runs a kill is final.

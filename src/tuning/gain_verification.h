@@ -1,8 +1,9 @@
 #pragma once
 // The check after a tuned gain set is written: a small closed-loop step out and back whose size and time
 // follow from the design, its achieved overshoot, peak time and settling time beside the design's, and, when
-// the loop proves unstable (fatal following error, growing oscillation, overshoot far above the design), the
-// gains from before written back at once and read back.
+// the loop proves unstable (fatal following error, growing oscillation, overshoot far above the design) or
+// the step cannot run (a fault, an end switch, a latched following error), the gains from before written back
+// at once and read back.
 
 #include <string>
 #include <vector>

@@ -82,6 +82,13 @@ void TuningResults::setDesign(const VerificationRequest& request) {
 }
 
 void TuningResults::recordVerification(const VerificationResult& result) {
+  if (result.verdict == Verdict::NotRun && result.rolledBack) {
+    // Not checkable: the set was written back to the gains from before, as for an unstable one.
+    const GainColumn unchecked = m_present;
+    refreshPresent();
+    if (m_history != nullptr && m_lastSet != 0) record(gain_origin::kRollback, unchecked);
+    return;
+  }
   if (m_history == nullptr || m_lastSet == 0) return;
   if (result.verdict == Verdict::NotRun || result.verdict == Verdict::Stopped) return;  // nothing measured
   std::vector<history::Figure> achieved;

@@ -144,8 +144,9 @@ TEST_P(AutoTuningMatrix, DefaultSettingsTuneOrFailHonestly) {
   const auto checked = verification.run(tuning.verificationRequest(applied.before()));
   line << " verdict=" << static_cast<int>(checked.verdict) << " size=" << checked.sizeCts
        << " verified overshoot=" << checked.achieved.overshootPercent;
-  if (checked.verdict == tuning::Verdict::Unstable) {
-    std::cout << line.str() << " unstable: " << checked.reason << "\n";
+  // Unstable, or not checkable (the tuning runs left the motor killed): either way the old gains are back.
+  if (checked.verdict == tuning::Verdict::Unstable || checked.verdict == tuning::Verdict::NotRun) {
+    std::cout << line.str() << " not met: " << checked.reason << "\n";
     EXPECT_TRUE(checked.rolledBack);
     for (size_t row = 0; row < 6; ++row) {
       EXPECT_EQ(query("I" + m + std::to_string(tuning::kResultSuffixes[row])),
