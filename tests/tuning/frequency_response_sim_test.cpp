@@ -224,7 +224,10 @@ TEST_F(FrequencyResponseOnSimulator, ClosedLoopBandwidthIsTheOneTheGainsGive) {
 // Motor 5: a 150 Hz mode with damping 0.02 seen by an encoder on the load, in a low-gain loop that lets it
 // through as a peak of the closed loop.
 TEST_F(FrequencyResponseOnSimulator, NotchOnTheMarkedPeakRemovesItAsItsOwnResponseSays) {
-  open(kResponseDevice, 5);
+  // On the wall clock: the notch window writes Kp and the four coefficients one command at a time into the
+  // live loop, as on a real controller a millisecond or so apart (a controller that runs free gives the loop
+  // seconds with a half-written filter between two writes of a loaded host).
+  open(kRealTimeResponseDevice, 5);
   setGains(5, 1200, 1280);
   const auto before = measure(5, MeasuredKind::ClosedLoop, 5, 400, 2000);
   ASSERT_EQ(before.code, SweepCode::Completed) << before.message;
