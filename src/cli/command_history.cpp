@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "cli/command.h"
+#include "cli/figures_json.h"
 #include "cli/gain_set_write.h"
 #include "history/history_file.h"
 #include "history/history_store.h"
@@ -22,12 +23,6 @@ using namespace tuning::gain_origin;
 // A set that put earlier gains back rather than applying new ones.
 bool putsBack(const std::string& origin) {
   return origin == kRestore || origin == kOriginalGains || origin == kRollback;
-}
-
-nlohmann::json figuresJson(const std::vector<history::Figure>& figures) {
-  nlohmann::json list = nlohmann::json::array();
-  for (const auto& f : figures) list.push_back({{"name", f.name}, {"value", f.value}, {"unit", f.unit}});
-  return list;
 }
 
 nlohmann::json gainsJson(const history::GainSet& gains) {

@@ -5,6 +5,7 @@
 
 #include "cli/cli_session.h"
 #include "cli/command.h"
+#include "cli/figures_json.h"
 #include "cli/plot_files.h"
 #include "cli/plot_picture.h"
 #include "commissioning/gathered_data.h"
@@ -205,12 +206,6 @@ void reportStatistics(CommandContext& context, const commissioning::StepStatisti
   }
   context.results["statistics"] = values;
   context.results["statistics_text"] = textForm;
-}
-
-nlohmann::json figuresJson(const std::vector<history::Figure>& figures) {
-  nlohmann::json list = nlohmann::json::array();
-  for (const auto& f : figures) list.push_back({{"name", f.name}, {"value", f.value}, {"unit", f.unit}});
-  return list;
 }
 
 nlohmann::json comparisonJson(const tuning::RunComparison& comparison) {
