@@ -189,8 +189,8 @@ int runCli(const std::vector<std::string>& words, link::DriverApi* driver, const
                     "\"" + options.command + "\" takes no --" + name, out, err);
     }
   }
-  const bool plots =
-      options.command == "step" || options.command == "parabolic" || options.command == "open-loop";
+  const bool plots = options.command == "step" || options.command == "parabolic" ||
+                     options.command == "open-loop" || options.command == "frequency-response";
   if (!plots && (!options.csvFile.empty() || !options.pngFile.empty()))
     return finish(options, nullptr, nullptr, ExitStatus::BadInput,
                   "\"" + options.command + "\" gathers no data for --csv or --png", out, err);

@@ -147,6 +147,21 @@ TEST_F(CliProcess, StepPictureIsDrawnWithoutADisplay) {
                                std::filesystem::copy_options::overwrite_existing);
 }
 
+// The frequency response's Bode plot and its table, as the command's help says (they were refused as "gathers
+// no data").
+TEST_F(CliProcess, FrequencyResponseWritesItsPictureAndTable) {
+  const std::string png = writeTempFile("bode.png", "");
+  const std::string csv = writeTempFile("bode.csv", "");
+  const auto run =
+      runCliProcess({"frequency-response", "--end", "250", "--png", png, "--csv", csv, "--json"}, s_devices);
+  ASSERT_EQ(run.exitStatus, 0) << run.out << run.err;
+  EXPECT_GT(std::filesystem::file_size(png), 10000u) << "a Bode plot, not a blank";
+  std::ifstream table(csv);
+  std::string header;
+  std::getline(table, header);
+  EXPECT_EQ(header, "frequency [Hz],magnitude [dB re 1 cts/output unit],phase [deg],coherence [0..1]");
+}
+
 TEST_F(CliProcess, HelpNamesEveryCommandAndTheExitStatuses) {
   const auto run = runCliProcess({"--help"}, s_devices);
   ASSERT_EQ(run.exitStatus, 0);
