@@ -223,13 +223,15 @@ TEST_P(TerminalTabOnVexaSim, ASessionTypedIntoTheTab) {
   // The position frame: motor 1 moved to a position of its own (the factory gains let it ring about it), the
   // others where $$$ left them.
   typeLine("#1j/#1j=777");
+  // The frame's own poll, looked at until the ringing motor is near its target when the frame reads it (one
+  // look at a ringing motor can land on a swing).
+  auto shown = [&] { return window->findChild<QLabel*>("PositionLabel1")->text().toDouble(); };
   for (int tries = 0; tries < 1000; ++tries) {
-    controllerLink.SendCommand("#1p");
-    if (std::abs(controllerLink.replyValue() - 777) < 50) break;
+    window->terminal()->pollPositions();
+    if (std::abs(shown() - 777) < 50) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  window->terminal()->pollPositions();
-  EXPECT_NEAR(window->findChild<QLabel*>("PositionLabel1")->text().toDouble(), 777, 50);
+  EXPECT_NEAR(shown(), 777, 50);
   EXPECT_EQ(window->findChild<QLabel*>("PositionLabel2")->text(), "0");
   kelvane::testing::saveShot(window.get(), GetParam() == kTcp ? "terminal-tcp" : "terminal-pty");
   typeLine("I130=2000");
