@@ -1,6 +1,8 @@
 #include "handover/report_cover.h"
 
-#include <ctime>
+#include <chrono>
+
+#include "history/history_records.h"
 
 namespace kelvane::handover {
 
@@ -22,12 +24,7 @@ ReportCover reportCover(link::ControllerLink& link, const ReportUserEntry& entry
 }
 
 std::string reportDateNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
-  return text;
+  return history::localTimeText(std::chrono::system_clock::now(), "%Y-%m-%d %H:%M");
 }
 
 }  // namespace kelvane::handover

@@ -42,13 +42,17 @@ std::optional<double> figureValue(const std::vector<Figure>& figures, const std:
   return std::nullopt;
 }
 
-std::string clockText(TimePoint time) {
+std::string localTimeText(TimePoint time, const char* format) {
   const std::time_t t = std::chrono::system_clock::to_time_t(time);
   std::tm local{};
   localtime_r(&t, &local);
-  char text[16];
-  std::strftime(text, sizeof text, "%H:%M:%S", &local);
+  char text[64];
+  std::strftime(text, sizeof text, format, &local);
   return text;
+}
+
+std::string clockText(TimePoint time) {
+  return localTimeText(time, "%H:%M:%S");
 }
 
 }  // namespace kelvane::history

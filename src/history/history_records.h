@@ -100,5 +100,7 @@ std::optional<double> figureValue(const std::vector<Figure>& figures, const std:
 
 // Local wall time "hh:mm:ss", as the lists and legends show a record.
 std::string clockText(TimePoint time);
+// time in local time, formatted as strftime's format says (at most 63 characters).
+std::string localTimeText(TimePoint time, const char* format);
 
 }  // namespace kelvane::history

@@ -230,6 +230,15 @@ bool GainVerification::rollBack(const VerificationRequest& r) {
   return true;
 }
 
+void GainVerification::rollBackAndTell(const VerificationRequest& r, VerificationResult& result,
+                                       const std::string& head, const std::string& tail) {
+  result.rolledBack = rollBack(r);
+  m_link.dialogs().ShowMessage(
+      head + result.reason + " The gains from before were " +
+          (result.rolledBack ? "written back" : "written back, but reading them back did not match") + tail,
+      texts::kFailure, link::style::kStop);
+}
+
 VerificationResult GainVerification::run(const VerificationRequest& r) {
   VerificationResult result;
   result.design = designFigures(r.bandwidthHz, r.damping, r.integralRadPerS);
@@ -256,12 +265,8 @@ VerificationResult GainVerification::run(const VerificationRequest& r) {
     // Gains nobody could check do not stay: those from before go back (implement again once it can move).
     result.reason = "the amplifier fault, an end switch or a latched fatal following error (I" +
                     std::to_string(m) + "11) keeps the motor from moving.";
-    result.rolledBack = rollBack(r);
-    m_link.dialogs().ShowMessage(
-        "The new gains could not be checked: " + result.reason + " The gains from before were " +
-            (result.rolledBack ? "written back" : "written back, but reading them back did not match") +
-            "; implement the new ones again once the motor can move.",
-        texts::kFailure, link::style::kStop);
+    rollBackAndTell(r, result, "The new gains could not be checked: ",
+                    "; implement the new ones again once the motor can move.");
     return result;
   }
   // The step's program and I5 go back however it ends; while it runs a kill is final.
@@ -318,13 +323,9 @@ VerificationResult GainVerification::run(const VerificationRequest& r) {
   }
   if (!result.reason.empty()) {
     result.verdict = Verdict::Unstable;
-    result.rolledBack = rollBack(r);
-    const std::string motor = std::to_string(m);
-    m_link.dialogs().ShowMessage(
-        "The loop with the new gains failed its check: " + result.reason + " The gains from before were " +
-            (result.rolledBack ? "written back" : "written back, but reading them back did not match") +
-            "; motor #" + motor + (result.killed ? " is killed." : " holds its position with them."),
-        texts::kFailure, link::style::kStop);
+    rollBackAndTell(
+        r, result, "The loop with the new gains failed its check: ",
+        "; motor #" + std::to_string(m) + (result.killed ? " is killed." : " holds its position with them."));
     return result;
   }
   const bool overshootOk =

@@ -75,6 +75,9 @@ class GainVerification {
  private:
   bool waitForStep(int timeMs);
   bool rollBack(const VerificationRequest& request);
+  // Writes the gains from before back and tells the user: head + reason + what was written back + tail.
+  void rollBackAndTell(const VerificationRequest& request, VerificationResult& result,
+                       const std::string& head, const std::string& tail);
 
   link::ControllerLink& m_link;
   commissioning::GatherReader& m_reader;

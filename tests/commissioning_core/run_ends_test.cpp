@@ -11,22 +11,12 @@
 #include "commissioning/phasing.h"
 #include "commissioning/six_step.h"
 #include "core_fixture.h"
-#include "link/command_text.h"
+#include "run_end_checks.h"
 
 namespace kelvane::testing {
 namespace {
 
 using commissioning::PhasingFailure;
-
-// The commands sent after the kill-all character.
-std::vector<std::string> afterKill(const FakeDriver& driver) {
-  const auto kill = std::find(driver.commands.begin(), driver.commands.end(), "<11>");
-  return {kill == driver.commands.end() ? kill : kill + 1, driver.commands.end()};
-}
-
-void expectNothingMovesAfterTheKill(const FakeDriver& driver) {
-  for (const auto& line : afterKill(driver)) EXPECT_FALSE(link::EnablesOrMoves(line)) << line;
-}
 
 bool saidSuccess(const ScriptedDialogs& dialogs) {
   for (const auto& q : dialogs.questions())
@@ -96,7 +86,7 @@ TEST_F(PhasingEnds, AnythingThatEndsTheHoldEarlyIsNoPhasingAndPutsEverythingBack
     EXPECT_EQ(driver.iVariables[101], 0);
     EXPECT_EQ(driver.iVariables[129], -250);
     EXPECT_EQ(driver.iVariables[179], 0);
-    expectNothingMovesAfterTheKill(driver);
+    expectNothingMovesAfter(driver);
     EXPECT_FALSE(saidSuccess(dialogs));
   }
 }
@@ -173,7 +163,7 @@ TEST_F(SixStepEnds, CtrlKOrCancelDuringTheTestPutsEveryMotorAndSettingBack) {
     dialogs.expectAllAnswered();
     EXPECT_EQ(kept(), before);
     EXPECT_TRUE(sent("open plc 31 clr cls"));
-    expectNothingMovesAfterTheKill(driver);
+    expectNothingMovesAfter(driver);
     if (std::string(how) != "Cancel") {
       EXPECT_TRUE(driver.callsTo("ReadResultsFromSixStepTest").empty());
     }
@@ -277,7 +267,7 @@ TEST_F(CalibrationEnds, CancelOrKillAllPutsTheOffsetRegisterAndFeedbackBack) {
     EXPECT_EQ(driver.mVariables[90], 0);
     EXPECT_EQ(driver.iVariables[5], 0);
     EXPECT_TRUE(sent("open plc 31 clr cls"));
-    expectNothingMovesAfterTheKill(driver);
+    expectNothingMovesAfter(driver);
   }
 }
 

@@ -9,9 +9,9 @@
 #include "commissioning/gathered_data.h"
 #include "commissioning/gathered_data_upload.h"
 #include "fake_driver.h"
-#include "link/command_text.h"
 #include "link/controller_link.h"
 #include "manual_waiter.h"
+#include "run_end_checks.h"
 #include "scripted_dialogs.h"
 #include "tuning/auto_tuning.h"
 #include "tuning/tuning_texts.h"
@@ -60,10 +60,8 @@ class AutoTuningChecks : public ::testing::Test {
   }
   // The motor was killed, and after the kill only what the run puts back went out.
   void expectKilledAndNothingMovesAfter() {
-    const auto kill = std::find(driver.commands.begin(), driver.commands.end(), "#1k");
-    ASSERT_NE(kill, driver.commands.end());
-    for (auto line = kill; line != driver.commands.end(); ++line)
-      EXPECT_FALSE(link::EnablesOrMoves(*line)) << *line;
+    ASSERT_NE(std::find(driver.commands.begin(), driver.commands.end(), "#1k"), driver.commands.end());
+    testing::expectNothingMovesAfter(driver, "#1k");
   }
   int64_t m_counter = 0;
   testing::FakeDriver driver;
@@ -202,12 +200,11 @@ TEST_F(AutoTuningChecks, AKillDuringARunIsFinal) {
   dialogs.expectAllAnswered();
   ASSERT_TRUE(killed);
   EXPECT_FALSE(shown);
-  const auto kill = std::find(driver.commands.begin(), driver.commands.end(), "<11>");
-  ASSERT_NE(kill, driver.commands.end());
-  for (auto line = kill; line != driver.commands.end(); ++line)
-    EXPECT_FALSE(link::EnablesOrMoves(*line)) << *line;
-  EXPECT_NE(std::find(kill, driver.commands.end(), "I5=10"), driver.commands.end());
-  EXPECT_NE(std::find(kill, driver.commands.end(), "open plc 31 clr cls"), driver.commands.end());
+  ASSERT_NE(std::find(driver.commands.begin(), driver.commands.end(), "<11>"), driver.commands.end());
+  testing::expectNothingMovesAfter(driver);
+  const auto after = testing::commandsAfter(driver, "<11>");
+  EXPECT_NE(std::find(after.begin(), after.end(), "I5=10"), after.end());
+  EXPECT_NE(std::find(after.begin(), after.end(), "open plc 31 clr cls"), after.end());
 }
 
 TEST_F(AutoTuningChecks, AMovingMotorIsRefusedBeforeAnyExcitation) {

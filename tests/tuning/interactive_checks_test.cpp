@@ -9,9 +9,9 @@
 #include "commissioning/gathered_data.h"
 #include "commissioning/gathered_data_upload.h"
 #include "fake_driver.h"
-#include "link/command_text.h"
 #include "link/controller_link.h"
 #include "manual_waiter.h"
+#include "run_end_checks.h"
 #include "scripted_dialogs.h"
 #include "tuning/interactive_tuning.h"
 #include "tuning/tuning_texts.h"
@@ -124,11 +124,10 @@ TEST_F(InteractiveChecks, AKillDuringAMoveEndsItWithoutAPlot) {
     EXPECT_LT(waiter.nowMs() - start, 2000) << "the wait ends with the kill";
     EXPECT_TRUE(plotted.empty());
     // After the kill only what the run puts back: the programs cleared and I5 as it was.
-    const auto kill = std::find(driver.commands.begin(), driver.commands.end(), "<11>");
-    ASSERT_NE(kill, driver.commands.end());
-    EXPECT_NE(std::find(kill, driver.commands.end(), "I5=10"), driver.commands.end());
-    for (auto line = kill; line != driver.commands.end(); ++line)
-      EXPECT_FALSE(link::EnablesOrMoves(*line)) << *line;
+    ASSERT_NE(std::find(driver.commands.begin(), driver.commands.end(), "<11>"), driver.commands.end());
+    const auto after = testing::commandsAfter(driver, "<11>");
+    EXPECT_NE(std::find(after.begin(), after.end(), "I5=10"), after.end());
+    testing::expectNothingMovesAfter(driver);
     driver.commands.clear();
   }
 }

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/dialogs/ok_cancel_buttons.h"
 #include "app/dialogs/window_placement.h"
 
 namespace kelvane::app {
@@ -25,11 +26,7 @@ MotorChoiceWindow::MotorChoiceWindow(QWidget* parent) : QDialog(parent) {
     m_boxes[static_cast<std::size_t>(m - 1)] = box;
   }
   layout->addLayout(grid);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  buttons->button(QDialogButtonBox::Ok)->setObjectName("OKButton");
-  buttons->button(QDialogButtonBox::Cancel)->setObjectName("CancelButton");
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  auto* buttons = okCancelButtons(this);
   layout->addWidget(buttons);
   layout->setSizeConstraint(QLayout::SetFixedSize);
 }

@@ -7,6 +7,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "app/dialogs/ok_cancel_buttons.h"
+
 namespace kelvane::app {
 
 DeviceSelectionDialog::DeviceSelectionDialog(std::vector<link::DeviceEntry> devices,
@@ -33,11 +35,7 @@ DeviceSelectionDialog::DeviceSelectionDialog(std::vector<link::DeviceEntry> devi
   m_list->header()->setStretchLastSection(true);
   if (!m_devices.empty()) m_list->setCurrentItem(m_list->topLevelItem(0));
 
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  buttons->button(QDialogButtonBox::Ok)->setObjectName("OKButton");
-  buttons->button(QDialogButtonBox::Cancel)->setObjectName("CancelButton");
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  auto* buttons = okCancelButtons(this);
   connect(m_list, &QTreeWidget::itemDoubleClicked, this, &QDialog::accept);
 
   auto* layout = new QVBoxLayout(this);

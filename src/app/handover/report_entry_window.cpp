@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/dialogs/ok_cancel_buttons.h"
 #include "app/dialogs/window_placement.h"
 
 namespace kelvane::app {
@@ -42,11 +43,7 @@ ReportEntryWindow::ReportEntryWindow(QWidget* parent) : QDialog(parent) {
     m_boxes[static_cast<std::size_t>(m - 1)] = box;
   }
   layout->addWidget(motors);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  buttons->button(QDialogButtonBox::Ok)->setObjectName("OKButton");
-  buttons->button(QDialogButtonBox::Cancel)->setObjectName("CancelButton");
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  auto* buttons = okCancelButtons(this);
   layout->addWidget(buttons);
   resize(460, sizeHint().height());
 }
