@@ -185,7 +185,7 @@ TEST(CliScript, CtrlCDuringSixStepKillsTheMotorsAndPutsTheOthersBack) {
   // The test has begun once it has switched the other motors off.
   bool begun = false;
   for (int tries = 0; tries < 600 && !begun; ++tries) {
-    begun = bench.query("I300") == 0;
+    begun = bench.look("I300") == 0.0;
     if (!begun) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   ASSERT_TRUE(begun);

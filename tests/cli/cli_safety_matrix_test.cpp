@@ -205,7 +205,9 @@ TEST_P(SafetyMatrix, RefusedWithoutEnablingTheMotor) {
   EXPECT_NE(result.value("error", "").find("nothing moved"), std::string::npos) << result.dump(2);
   EXPECT_NEAR(setup.number("#" + std::to_string(motor) + "P").value_or(NAN), before, 1.0);
   // No check cleared the latch by enabling the motor.
-  if (motor == 3) EXPECT_TRUE(followingErrorLatched(setup.number("RX$D5")));
+  if (motor == 3) {
+    EXPECT_TRUE(followingErrorLatched(setup.number("RX$D5")));
+  }
 }
 
 std::string caseName(const ::testing::TestParamInfo<std::tuple<Refusal, MovingCommand>>& info) {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -50,6 +51,17 @@ class SimulatedBench {
     const json result = run({"send", command});
     return std::stod(result["results"]["exchanges"][0]["reply"][0].get<std::string>());
   }
+  // The same while a run is under way, from a second host: nothing when the controller refused it. The open
+  // program buffer is the controller's, not the connection's, so a line that arrives while the run downloads
+  // a program is taken as program text and refused; a watcher asks again a moment later.
+  std::optional<double> look(const std::string& command) {
+    const CliRun look = runCliProcess({"send", "--json", command}, m_devices);
+    const json result = json::parse(look.out, nullptr, false);
+    if (look.exitStatus != 0 || result.is_discarded()) return std::nullopt;
+    const json& reply = result["results"]["exchanges"][0]["reply"];
+    if (!reply.is_array() || reply.empty()) return std::nullopt;
+    return std::stod(reply[0].get<std::string>());
+  }
   // Starts kelvane-cli with arguments and sends it Ctrl+C once motor has moved 1000 counts from where it
   // stood (a long move under way); how it ended.
   CliRun interruptOnceMoving(const std::vector<std::string>& arguments, int motor) {
@@ -58,7 +70,8 @@ class SimulatedBench {
     RunningCli cli(arguments, m_devices);
     bool moving = false;
     for (int tries = 0; tries < 600 && !moving; ++tries) {
-      moving = std::abs(query(position) - start) > 1000;
+      const auto now = look(position);
+      moving = now && std::abs(*now - start) > 1000;
       if (!moving) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     EXPECT_TRUE(moving) << "the move never got under way";

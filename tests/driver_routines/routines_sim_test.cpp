@@ -214,7 +214,7 @@ struct TuningRun {
 TuningRun tuningRun(SimPort& port, int excitation, int timeMs, int maxTravelCts) {
   TuningRun run;
   run.startCts = port.value("#1P");
-  for (const std::string line :
+  for (const std::string& line :
        {"P1023=" + std::to_string(maxTravelCts) + "*I108*32", "P1022=" + std::to_string(timeMs),
         "P1020=" + std::to_string(excitation), std::string("P1019=1"), std::string("I48=0 I45=0"),
         std::string("ENDG"), std::string("ENDG"), std::string("DEF GAT"), std::string("GAT"),
@@ -244,7 +244,9 @@ TEST(AutoTuningPlc, OneExcitationPerEnableEndedByTimeOrTravel) {
   for (double out : timed.record.sources[2]) {
     EXPECT_EQ(std::fabs(out / kOutputUnits), 327) << "one excitation, held, then reversed";
     (out > 0 ? pushed : braked) += 1;
-    if (out > 0) EXPECT_EQ(braked, 0u) << "the push comes first";
+    if (out > 0) {
+      EXPECT_EQ(braked, 0u) << "the push comes first";
+    }
   }
   EXPECT_NEAR(static_cast<double>(pushed), 30 / kServoMs, 3)
       << "gathered exactly while the excitation lasted";
