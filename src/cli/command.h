@@ -58,15 +58,26 @@ struct CommandContext {
   }
 };
 
+// One --name VALUE setting a command accepts, declared once: the check of what was typed and --help both
+// read it.
+struct Setting {
+  std::string name;
+  std::string value;  // the value's form and its default, as --help shows it: "CTS (2000)"
+};
+
+// A command of the table; the table names each field it sets.
 struct Command {
   std::string name;
   std::string summary;
-  std::string usage;  // the command's own settings and arguments, for --help
+  std::vector<Setting> settings{};  // in the order --help lists them
+  std::string notes{};              // what --help says after the settings: arguments, alternatives, rules
   bool needsDevice = true;
-  bool movesMotor = false;            // the status M-variables are downloaded first
-  std::vector<std::string> settings;  // accepted --name value settings
+  bool movesMotor = false;     // the status M-variables are downloaded first
+  bool gathersData = false;    // --csv and --png keep what it gathered
+  std::string noDeviceWith{};  // a setting that, when given, makes the command work without a controller
   ExitStatus (*run)(CommandContext&) = nullptr;
-  std::string noDeviceWith;  // a setting that, when given, makes the command work without a controller
+
+  bool accepts(const std::string& setting) const;
 };
 
 // "all", or motor numbers 1..8 separated by commas (increasing, each once); nullopt for anything else.

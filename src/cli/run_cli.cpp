@@ -90,23 +90,38 @@ ExitStatus refusedBeforeMotion(CommandContext& context, std::optional<double> be
   return ExitStatus::RefusedBySafety;
 }
 
-const char* kCommonOptions =
-    "Options every command takes:\n"
-    "  --device N      the controller (default 0, the built-in simulated VEXA1; see `kelvane-cli devices`)\n"
-    "  --motor M       the motor, 1 to 8 (default 1)\n"
-    "  --json          print one JSON object: inputs, the lines sent, results, messages\n"
-    "  --yes           answer Yes to every warning question\n"
-    "  --answers FILE  scripted answers, one a line, used in order (yes, no, ok, cancel, 1, 2, 3, a file "
-    "name)\n"
-    "  --csv FILE      save the plotted data (step, parabolic, open-loop)\n"
-    "  --png FILE      save the plot as a picture (drawn offscreen: no display needed)\n"
-    "  --history FILE  the session's history (tests, gain sets, moves) kept across runs in FILE: read "
-    "first,\n"
-    "                  written back with this run's records (report, history, restore-gains read it)\n"
-    "Without --yes or --answers a question that needs an answer ends the command (exit status 6).\n"
-    "Exit status: 0 done, 1 failed, 2 bad input, 3 refused by a safety check, 4 link failure, 5 test "
-    "failed,\n"
-    "6 unanswered question, 130 interrupted by Ctrl+C (every motor killed).\n";
+// The commands that gather data, as --csv and --png name them: "step, parabolic, ...".
+std::string gatheringCommands() {
+  std::string names;
+  for (const auto& command : allCommands()) {
+    if (!command.gathersData) continue;
+    names += (names.empty() ? "" : ", ") + command.name;
+  }
+  return names;
+}
+
+std::string commonOptions() {
+  return "Options every command takes:\n"
+         "  --device N      the controller (default 0, the built-in simulated VEXA1; see `kelvane-cli "
+         "devices`)\n"
+         "  --motor M       the motor, 1 to 8 (default 1)\n"
+         "  --json          print one JSON object: inputs, the lines sent, results, messages\n"
+         "  --yes           answer Yes to every warning question\n"
+         "  --answers FILE  scripted answers, one a line, used in order (yes, no, ok, cancel, 1, 2, 3, a "
+         "file "
+         "name)\n"
+         "  --csv FILE      save the plotted data (" +
+         gatheringCommands() +
+         ")\n"
+         "  --png FILE      save the plot as a picture (drawn offscreen: no display needed)\n"
+         "  --history FILE  the session's history (tests, gain sets, moves) kept across runs in FILE: read "
+         "first,\n"
+         "                  written back with this run's records (report, history, restore-gains read it)\n"
+         "Without --yes or --answers a question that needs an answer ends the command (exit status 6).\n"
+         "Exit status: 0 done, 1 failed, 2 bad input, 3 refused by a safety check, 4 link failure, 5 test "
+         "failed,\n"
+         "6 unanswered question, 130 interrupted by Ctrl+C (every motor killed).\n";
+}
 
 std::string lostText(const RecordingDriver& recording) {
   return "the controller stopped answering: " + recording.linkLostReason();
@@ -147,10 +162,11 @@ int finish(const CliOptions& options, const CommandContext* context, const Conso
 std::string helpText(const std::string& name) {
   std::ostringstream text;
   if (const Command* command = findCommand(name)) {
-    text << "kelvane-cli " << command->name << " [options] " << command->usage << "\n  " << command->summary
-         << "\n";
-    for (const auto& setting : command->settings) text << "  --" << setting << " VALUE\n";
-    text << "\n" << kCommonOptions;
+    text << "kelvane-cli " << command->name << " [options]\n  " << command->summary << "\n";
+    for (const auto& setting : command->settings)
+      text << "  --" << setting.name << " " << setting.value << "\n";
+    if (!command->notes.empty()) text << "  " << command->notes << "\n";
+    text << "\n" << commonOptions();
     return text.str();
   }
   text
@@ -159,7 +175,7 @@ std::string helpText(const std::string& name) {
     text << "  " << command.name << std::string(command.name.size() < 20 ? 20 - command.name.size() : 1, ' ')
          << command.summary << "\n";
   }
-  text << "\n" << kCommonOptions << "\n`kelvane-cli COMMAND --help` describes one command.\n";
+  text << "\n" << commonOptions() << "\n`kelvane-cli COMMAND --help` describes one command.\n";
   return text.str();
 }
 
@@ -182,16 +198,12 @@ int runCli(const std::vector<std::string>& words, link::DriverApi* driver, const
                   "unknown command \"" + options.command + "\" (see kelvane-cli --help)", out, err);
   }
   for (const auto& [name, value] : options.settings) {
-    bool known = false;
-    for (const auto& setting : command->settings) known = known || setting == name;
-    if (!known) {
+    if (!command->accepts(name)) {
       return finish(options, nullptr, nullptr, ExitStatus::BadInput,
                     "\"" + options.command + "\" takes no --" + name, out, err);
     }
   }
-  const bool plots = options.command == "step" || options.command == "parabolic" ||
-                     options.command == "open-loop" || options.command == "frequency-response";
-  if (!plots && (!options.csvFile.empty() || !options.pngFile.empty()))
+  if (!command->gathersData && (!options.csvFile.empty() || !options.pngFile.empty()))
     return finish(options, nullptr, nullptr, ExitStatus::BadInput,
                   "\"" + options.command + "\" gathers no data for --csv or --png", out, err);
   if (options.motor < 1 || options.motor > 8)
