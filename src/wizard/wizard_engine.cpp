@@ -107,6 +107,17 @@ void WizardEngine::BuildPage(int16_t& page) {
   changed();
 }
 
+std::vector<WizardEngine::PageLook> WizardEngine::pageLooks() {
+  const PageFacts facts = pageFacts();
+  std::vector<PageLook> looks;
+  for (int page = 0; page <= kLastPage; ++page) {
+    const PageDescription d = pageDescription(page, facts);
+    const std::vector<Panel> panels = d.panelsOf(facts);
+    looks.push_back({d.textOf(facts), {panels.begin(), panels.end()}});
+  }
+  return looks;
+}
+
 FeedbackLoop WizardEngine::currentLoop() {
   return pageDescription(currentPage(), pageFacts()).loop;
 }

@@ -5,6 +5,7 @@
 // choices into I-variable commands at once.
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,15 @@ class WizardEngine {
 
   // The I10 in use (read on page 1, set by the servo frequency choice) [1/8388608 ms].
   double servoInterruptTime() const { return m_servoInterruptTime; }
+
+  // What every page of the current motor shows with the choices made so far (its instruction and panels): the
+  // window keeps the room of the tallest, so that Continue and Back never resize it.
+  struct PageLook {
+    std::string instruction;
+    std::set<Panel> panels;
+    bool operator==(const PageLook&) const = default;
+  };
+  std::vector<PageLook> pageLooks();
 
   // A Continue or Back is being handled (it may wait for the user or the controller meanwhile).
   bool handlingButton() const { return m_busy; }

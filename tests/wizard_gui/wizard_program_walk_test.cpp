@@ -1,6 +1,8 @@
 // A whole wizard walk in the real main window on the built-in simulated controller: every page is reached by
 // pressing Continue, shows its own panels, and the controller holds what the pages chose.
+#include <QCoreApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -47,6 +49,30 @@ TEST_F(WizardProgramWalk, DcBrushMotorFromSystemDescriptionToSetupComplete) {
   controllerLink.SendCommand("I102");
   EXPECT_EQ(controllerLink.replyLine(), "$C002");
   EXPECT_EQ(quits, 0);
+}
+
+// Continue and Back keep the window's size: the page frame is as tall as the motor's tallest page from the
+// start (page 4's flag and limit panels grew the window from 640 to 756 pixels on the way).
+TEST_F(WizardProgramWalk, EveryPageKeepsTheWindowsSize) {
+  ModalAnswerer answerer({{"Select VEXA Device", "", press("OK")},
+                          {"Warning", "Your PLC 30, 31", press("Yes")},
+                          {"System Description", "", press("Yes")}});
+  ASSERT_TRUE(window->load(""));
+  window->show();
+  QTest::mouseClick(window->pageFrame()->startButton(), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  const int height = window->height();
+  auto* next = window->pageFrame()->nextButton();
+  for (int guard = 0; guard < 30 && window->wizard().currentPage() != 20; ++guard) {
+    if (window->wizard().currentPage() == 3) window->findChild<QRadioButton*>("DACRButton_1")->click();
+    QTest::mouseClick(next, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->height(), height) << "page " << window->wizard().currentPage();
+    // Nothing on the page is squeezed below what it needs.
+    EXPECT_GE(window->pageFrame()->height(), window->pageFrame()->layout()->totalMinimumSize().height())
+        << "page " << window->wizard().currentPage();
+  }
+  EXPECT_TRUE(answerer.allUsed());
 }
 
 // Tuning done from the tuning page's own button: Continue then goes on without asking to skip it.

@@ -299,8 +299,22 @@ void MainWindow::drawPage() {
   m_menu.phasing->setEnabled(m_started && m_engine->controls().motorType.phasingMenuEnabled &&
                              m_setup[m_link.CurrentMotor()].MotorType == wizard::kDcBrushless);
   m_menu.phasing->setText(QString::fromStdString(m_engine->controls().motorType.phasingMenuCaption));
+  keepRoomForTallestPage();
   m_page->show(frame, frame.page == 0 ? m_connection.systemDescription().summary : std::string{});
   if (m_binder) m_binder->render();
+}
+
+void MainWindow::keepRoomForTallestPage() {
+  if (!m_panels || m_engine->frame().page < 0) return;
+  auto looks = m_engine->pageLooks();
+  if (looks.front().instruction.empty()) looks.front().instruction = m_connection.systemDescription().summary;
+  if (looks == m_measuredLooks && m_page->width() == m_measuredWidth) return;
+  m_measuredLooks = looks;
+  m_measuredWidth = m_page->width();
+  m_page->reserveTallest(looks.size(), [&](std::size_t k) {
+    m_page->instructionLabel()->setText(PageFrame::shownText(looks[k].instruction));
+    for (const auto& [id, widget] : m_panels->panels()) widget->setVisible(looks[k].panels.count(id) > 0);
+  });
 }
 
 void MainWindow::handle(link::Outcome outcome) {

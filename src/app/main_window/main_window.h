@@ -101,6 +101,7 @@ class MainWindow : public QMainWindow {
   // F1 in a window of the program: the manual at that window's topic.
   void showWindowHelp(int topic, bool overModalWindow);
   void showManual();
+  void keepRoomForTallestPage();
 
   link::ControllerLink& m_link;
   link::Connection& m_connection;
@@ -113,6 +114,8 @@ class MainWindow : public QMainWindow {
   PageFrame* m_page = nullptr;
   WizardPanels* m_panels = nullptr;
   WizardPageBinder* m_binder = nullptr;
+  std::vector<wizard::WizardEngine::PageLook> m_measuredLooks;  // what the page frame's room was measured for
+  int m_measuredWidth = -1;
   // The open loop test and its plot, the invert button, current protection, the induction motor windows.
   CommissioningWindows* m_commissioningWindows = nullptr;
   CommissioningActions* m_commissioning = nullptr;  // the commissioning tests of the wizard's pages

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace kelvane::app {
 
@@ -74,6 +75,27 @@ PageFrame::PageFrame(QWidget* parent) : QFrame(parent) {
   layout->addWidget(m_panelHost, 1);
   layout->addLayout(startRow);
   layout->addLayout(buttons);
+}
+
+void PageFrame::reserveTallest(std::size_t pages, const std::function<void(std::size_t)>& show) {
+  setMinimumHeight(0);
+  int tallest = 0;
+  for (std::size_t k = 0; k < pages; ++k) {
+    show(k);
+    tallest = std::max(tallest, neededHeight());
+  }
+  setMinimumHeight(tallest);
+}
+
+int PageFrame::neededHeight() const {
+  // Panels were just shown and hidden: every layout inside is asked again, from the inside out.
+  const auto inside = findChildren<QWidget*>();
+  for (auto it = inside.rbegin(); it != inside.rend(); ++it)
+    if ((*it)->layout()) (*it)->layout()->invalidate();
+  layout()->invalidate();
+  int needed = layout()->totalMinimumSize().height();
+  if (layout()->hasHeightForWidth()) needed = std::max(needed, layout()->totalHeightForWidth(width()));
+  return needed;
 }
 
 QString PageFrame::shownText(const std::string& text) {

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QFrame>
+#include <cstddef>
+#include <functional>
 #include <string>
 
 #include "wizard/page_area.h"
@@ -35,10 +37,17 @@ class PageFrame : public QFrame {
   // screen).
   void show(const wizard::PageFrame& frame, const std::string& fallbackInstruction = {});
 
+  // Keeps the frame at least as tall as the tallest of several pages needs at its present width, so that
+  // moving between them never resizes the window; show(k) puts page k's instruction and panels in place (the
+  // caller draws the page it shows afterwards).
+  void reserveTallest(std::size_t pages, const std::function<void(std::size_t)>& show);
+
   // Carriage returns become line breaks.
   static QString shownText(const std::string& text);
 
  private:
+  int neededHeight() const;
+
   QLabel* m_title;
   QLabel* m_step;
   QLabel* m_instruction;
