@@ -106,6 +106,8 @@ TEST(HelpWindow, EveryToolWindowHasItsTopicAndTheListShowsWholeTitles) {
   QApplication::processEvents();
   const QListWidget* list = help.results();
   EXPECT_GE(list->viewport()->width(), list->sizeHintForColumn(0)) << "titles cut off";
+  ASSERT_NE(list->currentItem(), nullptr) << "the topic shown is marked in the list";
+  EXPECT_EQ(list->currentItem()->text(), "Notch Filter");
   kelvane::testing::saveShot(&help, "help-notch");
 }
 

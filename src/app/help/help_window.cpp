@@ -86,7 +86,16 @@ void HelpWindow::showContents() {
 
 void HelpWindow::showTopic(int number, bool overModalWindow) {
   m_search->clear();  // the whole list again, with the topic shown in it
-  m_browser->setSource(m_manual.topic(number));
+  const QUrl url = m_manual.topic(number);
+  m_browser->setSource(url);
+  // The topic's line in the list is the current one, so the reader sees where in the manual they are.
+  const QSignalBlocker blocker(m_results);
+  for (int row = 0; row < m_results->count(); ++row) {
+    if (m_results->item(row)->data(Qt::UserRole).toUrl() == url) {
+      m_results->setCurrentRow(row);
+      m_results->scrollToItem(m_results->item(row));
+    }
+  }
   present(overModalWindow);
 }
 
