@@ -93,8 +93,9 @@ class ModalAnswerer {
     m_expected.push_back({title, text, std::move(act)});
     return *this;
   }
-  // The titles of the windows answered so far, in order.
+  // The titles of the windows answered so far, in order, and what each said (modalText).
   const QStringList& titles() const { return m_titles; }
+  const QStringList& texts() const { return m_texts; }
   bool allUsed() const { return m_expected.empty(); }
 
  private:
@@ -110,6 +111,7 @@ class ModalAnswerer {
     }
     AnsweredMark::set(modal);
     m_titles << modal->windowTitle();
+    m_texts << modalText(modal);
     saveShot(modal, QString("modal-%1-%2").arg(++m_count, 2, 10, QChar('0')).arg(modal->objectName()));
     if (m_expected.empty()) {
       ADD_FAILURE() << "unexpected window \"" << modal->windowTitle().toStdString()
@@ -133,6 +135,7 @@ class ModalAnswerer {
   int m_timeoutMs;
   QDeadlineTimer m_deadline;
   QStringList m_titles;
+  QStringList m_texts;
   QTimer m_timer;
   int m_count = 0;
 };
