@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <deque>
+#include <functional>
 
 #include "app/main_window/page_frame.h"
 #include "program_fixture.h"
@@ -17,12 +19,27 @@ using kelvane::testing::ModalAnswerer;
 using kelvane::testing::press;
 using kelvane::testing::saveShot;
 
-class WizardProgramWalk : public kelvane::testing::ProgramFixture {};
+class WizardProgramWalk : public kelvane::testing::ProgramFixture {
+ protected:
+  // The questions of a session's start: the device, the PLCs the program uses, the system description.
+  static std::deque<kelvane::testing::ExpectedModal> startAnswers() {
+    return {{"Select VEXA Device", "", press("OK")},
+            {"Warning", "Your PLC 30, 31", press("Yes")},
+            {"System Description", "", press("Yes")}};
+  }
+  // Continue until the DC motor's walk reaches page (page 3 chooses the DAC); after() follows each step.
+  void continueTo(int page, const std::function<void()>& after = {}) {
+    auto* next = window->pageFrame()->nextButton();
+    for (int guard = 0; guard < 30 && window->wizard().currentPage() != page; ++guard) {
+      if (window->wizard().currentPage() == 3) window->findChild<QRadioButton*>("DACRButton_1")->click();
+      QTest::mouseClick(next, Qt::LeftButton);
+      if (after) after();
+    }
+  }
+};
 
 TEST_F(WizardProgramWalk, DcBrushMotorFromSystemDescriptionToSetupComplete) {
-  ModalAnswerer answerer({{"Select VEXA Device", "", press("OK")},
-                          {"Warning", "Your PLC 30, 31", press("Yes")},
-                          {"System Description", "", press("Yes")}});
+  ModalAnswerer answerer(startAnswers());
   ASSERT_TRUE(window->load(""));
   window->resize(1100, 760);
   window->show();
@@ -54,40 +71,29 @@ TEST_F(WizardProgramWalk, DcBrushMotorFromSystemDescriptionToSetupComplete) {
 // Continue and Back keep the window's size: the page frame is as tall as the motor's tallest page from the
 // start (page 4's flag and limit panels grew the window from 640 to 756 pixels on the way).
 TEST_F(WizardProgramWalk, EveryPageKeepsTheWindowsSize) {
-  ModalAnswerer answerer({{"Select VEXA Device", "", press("OK")},
-                          {"Warning", "Your PLC 30, 31", press("Yes")},
-                          {"System Description", "", press("Yes")}});
+  ModalAnswerer answerer(startAnswers());
   ASSERT_TRUE(window->load(""));
   window->show();
   QTest::mouseClick(window->pageFrame()->startButton(), Qt::LeftButton);
   QCoreApplication::processEvents();
   const int height = window->height();
-  auto* next = window->pageFrame()->nextButton();
-  for (int guard = 0; guard < 30 && window->wizard().currentPage() != 20; ++guard) {
-    if (window->wizard().currentPage() == 3) window->findChild<QRadioButton*>("DACRButton_1")->click();
-    QTest::mouseClick(next, Qt::LeftButton);
+  continueTo(20, [&] {
     QCoreApplication::processEvents();
     EXPECT_EQ(window->height(), height) << "page " << window->wizard().currentPage();
     // Nothing on the page is squeezed below what it needs.
     EXPECT_GE(window->pageFrame()->height(), window->pageFrame()->layout()->totalMinimumSize().height())
         << "page " << window->wizard().currentPage();
-  }
+  });
   EXPECT_TRUE(answerer.allUsed());
 }
 
 // Tuning done from the tuning page's own button: Continue then goes on without asking to skip it.
 TEST_F(WizardProgramWalk, TuningDoneOnItsPageIsNotOfferedForSkipping) {
-  ModalAnswerer answerer({{"Select VEXA Device", "", press("OK")},
-                          {"Warning", "Your PLC 30, 31", press("Yes")},
-                          {"System Description", "", press("Yes")}});
+  ModalAnswerer answerer(startAnswers());
   ASSERT_TRUE(window->load(""));
   window->show();
   QTest::mouseClick(window->pageFrame()->startButton(), Qt::LeftButton);
-  auto* next = window->pageFrame()->nextButton();
-  for (int guard = 0; guard < 30 && window->wizard().currentPage() != 20; ++guard) {
-    if (window->wizard().currentPage() == 3) window->findChild<QRadioButton*>("DACRButton_1")->click();
-    QTest::mouseClick(next, Qt::LeftButton);
-  }
+  continueTo(20);
   ASSERT_EQ(window->wizard().currentPage(), 20);
   answerer.expect("Interactive Position Loop Tuning for Motor #1", "", [](QWidget* tuning) {
     tuning->findChild<QPushButton*>("StepButton")->click();
@@ -95,7 +101,7 @@ TEST_F(WizardProgramWalk, TuningDoneOnItsPageIsNotOfferedForSkipping) {
   });
   QTest::mouseClick(window->findChild<QPushButton*>("InteractiveTuningButton"), Qt::LeftButton);
   EXPECT_TRUE(answerer.allUsed());
-  QTest::mouseClick(next, Qt::LeftButton);
+  QTest::mouseClick(window->pageFrame()->nextButton(), Qt::LeftButton);
   EXPECT_EQ(window->wizard().currentPage(), 21);
   EXPECT_EQ(quits, 0);
 }
