@@ -199,6 +199,8 @@ OpenLoopTest::Outcome OpenLoopTest::runOwned(link::MotorRun& run, const OpenLoop
     dialogs.ShowMessage(texts::kNoGatheredData, texts::kNoGatheredDataTitle, link::style::kExclamation);
     return Outcome::NoData;
   }
+  // The samples were gathered at the test's own period; the upload read I19 after the run had put it back.
+  data.gatherPeriod = kGatherPeriod;
   m_plotter.plot(static_cast<int32_t>(PlotKind::OpenLoop), motor.plot);
   return Outcome::Plotted;
 }

@@ -86,11 +86,19 @@ void InteractiveTuning::activate() {
   for (size_t i = 0; i < m_grid.size(); ++i) {
     m_grid[i] = std::to_string(readLongIVariable(m_link, motor * 100 + kGridSuffixes[i], 0));
   }
-  // Opened from the results window after "Implement New Gains": the frame says whose gains the grid shows.
-  if (m_resultButtons && holdsSet(m_recommended)) {
+  // The frame says whose gains the grid shows: those implemented from the results window (opened from it
+  // after "Implement New Gains", or later, while the controller still holds the last set auto-tuning wrote).
+  if (m_resultButtons ? holdsSet(m_recommended) : holdsLastAutoTunedSet(motor)) {
     m_frameCaption = texts::kAutoTuneGains;
     m_gridColour = kAutoTuneColour;
   }
+}
+
+bool InteractiveTuning::holdsLastAutoTunedSet(int motor) const {
+  if (m_history == nullptr) return false;
+  const auto& sets = m_history->motor(motor).gainSets;
+  return !sets.empty() && sets.back().origin == gain_origin::kAutoTuning &&
+         holdsSet(columnOf(sets.back().gains));
 }
 
 bool InteractiveTuning::holdsSet(const GainColumn& set) const {

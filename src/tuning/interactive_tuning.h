@@ -113,6 +113,8 @@ class InteractiveTuning {
   void implementSet(const GainColumn& source, uint32_t colour, const char* caption, const char* origin);
   // The grid holds the set's gains (its whole-number fields).
   bool holdsSet(const GainColumn& set) const;
+  // The motor's last gain set of the session's history was written by auto-tuning and the grid holds it.
+  bool holdsLastAutoTunedSet(int motor) const;
 
   link::ControllerLink& m_link;
   commissioning::GatherReader& m_reader;

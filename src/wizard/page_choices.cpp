@@ -129,8 +129,7 @@ int WizardEngine::dacOwner(long address, bool pair) const {
 int WizardEngine::freeDacOption(int preferred, bool pair) const {
   const auto address = [pair](int option) { return pair ? dacPairAddress(option) : dacAddress(option + 1); };
   if (dacOwner(address(preferred), pair) == 0) return preferred;
-  const DacControls& c = m_controls.dac;
-  for (int option : pair ? c.enabledPairs : c.enabledDacs) {
+  for (int option : pair ? existingDacPairs(m_systemChannels, m_expansionBoard) : channelOptions()) {
     if (dacOwner(address(option), pair) == 0) return option;
   }
   return preferred;

@@ -21,6 +21,9 @@ struct PageFacts {
   int velocitySensor = -999;
   int positionChannel = 1;  // also names the decode variable of page 15
   int velocityChannel = 1;  // also names the decode variable of page 19
+  // The DAC (DC brush) or DAC pair (commutated) page 3 recommends, 1-based; 0: the motor's own. Another
+  // output when another motor of this run drives the motor's own.
+  int recommendedDac = 0;
   bool commutated() const { return kind != MotorKind::DcBrush; }
 };
 

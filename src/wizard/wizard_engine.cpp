@@ -45,6 +45,7 @@ PageFacts WizardEngine::pageFacts() {
   f.velocitySensor = r.VelocitySensor;
   f.positionChannel = r.PositionChannel;
   f.velocityChannel = r.VelocityChannel;
+  f.recommendedDac = freeDacOption(f.motor - 1, f.commutated()) + 1;
   return f;
 }
 

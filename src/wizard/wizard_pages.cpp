@@ -176,15 +176,16 @@ const std::vector<PageDescription>& pageTable() {
           .text =
               [](F f) {
                 const int m = f.motor;
+                const int dac = f.recommendedDac > 0 ? f.recommendedDac : m;
                 if (!f.commutated()) {
                   return "Please choose the DAC output channel you will use for Motor #" + trimmedNumber(m) +
-                         ".  " + "For a DC brush motor, you should use DAC channel " + numberText(m) + ".  " +
-                         LB + LB + "When you have made your choices, select 'Continue'...";
+                         ".  " + "For a DC brush motor, you should use DAC channel " + numberText(dac) +
+                         ".  " + LB + LB + "When you have made your choices, select 'Continue'...";
                 }
                 return "Please choose the DAC pair output you will use for motor #" + trimmedNumber(m) +
                        ".  " +
                        "For a DC brushless or an AC Induction motor, you probably are using DAC channel " +
-                       numberText(2 * m - 1) + " and " + numberText(2 * m) + ".  " + LB + LB +
+                       numberText(2 * dac - 1) + " and " + numberText(2 * dac) + ".  " + LB + LB +
                        "When you have made your choices, select 'Continue'...";
               },
           .helpTopic = 5,

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -21,6 +22,7 @@
 #include <QTest>
 #include <QTimer>
 #include <map>
+#include <set>
 
 #include "app/commissioning/commissioning_actions.h"
 #include "app/main_window/page_frame.h"
@@ -208,9 +210,14 @@ class TwoMotorWalk : public kelvane::testing::ProgramFixture {
   }
 
   // A step in the interactive tuning window, its plot looked at and closed, the window left.
-  void interactiveStep(ModalAnswerer& answerer, int motor) {
+  // The grid's frame names whose gains it shows. The step's plot comes up beside the tuning window and is
+  // not blocked by it.
+  void interactiveStep(ModalAnswerer& answerer, int motor, const QString& gainsFrame) {
     answerer.expect(QString("Interactive Position Loop Tuning for Motor #%1").arg(motor), "",
-                    [motor](QWidget* tuning) {
+                    [this, motor, gainsFrame](QWidget* tuning) {
+                      QStringList frames;
+                      for (auto* box : tuning->findChildren<QGroupBox*>()) frames << box->title();
+                      EXPECT_TRUE(frames.contains(gainsFrame)) << frames.join(", ").toStdString();
                       auto* step = tuning->findChild<QPushButton*>("StepButton");
                       clickLater(tuning, "StepButton");
                       whenReady(
@@ -218,8 +225,9 @@ class TwoMotorWalk : public kelvane::testing::ProgramFixture {
                             QWidget* plot = topLevel("PlotForm");
                             return plot != nullptr && step->isEnabled();
                           },
-                          [tuning, motor] {
+                          [this, tuning, motor] {
                             QWidget* plot = topLevel("PlotForm");
+                            EXPECT_FALSE(m_blocked.contains(plot)) << "the tuning window blocks the plot";
                             saveShot(tuning, QString("walk-motor%1-interactive-tuning").arg(motor));
                             saveShot(plot, QString("walk-motor%1-step-plot").arg(motor));
                             clickLater(plot, "CloseButton");
@@ -229,6 +237,25 @@ class TwoMotorWalk : public kelvane::testing::ProgramFixture {
     click("InteractiveTuningButton");
     EXPECT_TRUE(answerer.allUsed());
   }
+
+  // Follows which windows a modal window blocks from the user's input.
+  class BlockedWindows : public QObject {
+   public:
+    bool contains(QObject* window) const { return m_windows.count(window) > 0; }
+
+   protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() == QEvent::WindowBlocked) m_windows.insert(watched);
+      if (event->type() == QEvent::WindowUnblocked) m_windows.erase(watched);
+      return false;
+    }
+
+   private:
+    std::set<QObject*> m_windows;
+  };
+  BlockedWindows m_blocked;
+  TwoMotorWalk() { qApp->installEventFilter(&m_blocked); }
+  ~TwoMotorWalk() override { qApp->removeEventFilter(&m_blocked); }
 };
 
 TEST_F(TwoMotorWalk, BrushlessThenOffsetDcMotorThroughEveryPageAndTest) {
@@ -340,7 +367,7 @@ TEST_F(TwoMotorWalk, BrushlessThenOffsetDcMotorThroughEveryPageAndTest) {
   click("AutoTuningButton");
   EXPECT_TRUE(answerer.allUsed());
   EXPECT_EQ(askLine("I130"), implemented);
-  interactiveStep(answerer, 1);
+  interactiveStep(answerer, 1, "Auto Tune Gains");
   next();
   ASSERT_EQ(page(), 21);
   homeOnIndex(1);
@@ -355,6 +382,10 @@ TEST_F(TwoMotorWalk, BrushlessThenOffsetDcMotorThroughEveryPageAndTest) {
   next();
   ASSERT_EQ(page(), 3);
   shot("walk-motor2-page03");
+  // Motor 1's commutation drives DAC 2: the page preselects and advises the next free output.
+  EXPECT_TRUE(child<QRadioButton>("DACRButton_2")->isChecked());
+  EXPECT_TRUE(window->pageFrame()->instructionLabel()->text().contains("you should use DAC channel  3."))
+      << window->pageFrame()->instructionLabel()->text().toStdString();
   child<QRadioButton>("DACRButton_2")->click();
   mark("motor 2 page 4");
   next();
@@ -405,13 +436,18 @@ TEST_F(TwoMotorWalk, BrushlessThenOffsetDcMotorThroughEveryPageAndTest) {
   EXPECT_EQ(ask("I905"), 7);
   EXPECT_EQ(child<QLabel>("lbli900")->text(), "I905 = 7");
   continueTo(20);
-  interactiveStep(answerer, 2);
+  interactiveStep(answerer, 2, "Original Gains");
   next();
   ASSERT_EQ(page(), 21);
   homeOnIndex(2);
   next();
   ASSERT_EQ(page(), 22);
   mark("walk done");
+  // Each motor's tab comes back where it was left.
+  window->selectTab(0);
+  EXPECT_EQ(page(), 22);
+  window->selectTab(1);
+  EXPECT_EQ(page(), 22);
 
   // ---- The I-variable window: every value the walk set, as the controller holds it ----
   std::map<int, QStringList> listed;

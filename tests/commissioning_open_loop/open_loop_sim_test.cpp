@@ -122,8 +122,12 @@ TEST_F(OpenLoopSimTest, ThePlotShowsThePlantsSpeedAndTheRequestedCommand) {
   EXPECT_NEAR(series.at(1).values[k], 327.7, 327.7 * 0.02);  // the velocity [cts/ms]
   EXPECT_EQ(plotter.model->chart.titles[kBottomTitle], texts::kEncoderText);
   EXPECT_FALSE(plotter.model->showWarning);
-  // Restored after the test: the motors' activation, the test programs emptied.
+  // The time axis spans the test: one repetition of 100 ms each way, at the period the samples were taken.
+  EXPECT_NEAR(data.sampleCount * data.samplePeriodMs(), 200, 20);
+  // Restored after the test: the motors' activation, the gather period, the test programs emptied.
   link.SendCommand("I100");
+  EXPECT_EQ(link.replyValue(), 1);
+  link.SendCommand("I19");
   EXPECT_EQ(link.replyValue(), 1);
 }
 

@@ -9,6 +9,7 @@
 #include "commissioning/gathered_data.h"
 #include "commissioning/gathered_data_upload.h"
 #include "fake_driver.h"
+#include "history/history_store.h"
 #include "link/controller_link.h"
 #include "manual_waiter.h"
 #include "run_end_checks.h"
@@ -180,6 +181,30 @@ TEST_F(InteractiveChecks, FrameNamesTheAutoTunedGainsWhenTheControllerAlreadyHol
   window.activate();
   EXPECT_EQ(window.frameCaption(), texts::kAutoTuneGains);
   EXPECT_EQ(window.gridColour(), 0x8000u);
+}
+
+// Opened later from the tuning page (no results window): the session's history tells whose gains the grid
+// shows, as long as the controller still holds the set auto-tuning wrote last.
+TEST_F(InteractiveChecks, FrameNamesTheAutoTunedGainsWhenOpenedAgainFromThePage) {
+  history::HistoryStore store;
+  window.setHistory(&store, nullptr);
+  history::GainSetRecord tuned;
+  tuned.origin = gain_origin::kAutoTuning;
+  tuned.gains = {{30, "9000"}, {31, "3000"}, {32, "100"}, {33, "50"}, {35, "20"}, {60, "3"}};
+  store.addGainSet(1, tuned);
+  for (const auto& [number, value] :
+       std::map<int, int32_t>{{130, 9000}, {131, 3000}, {132, 100}, {133, 50}, {135, 20}, {160, 3}})
+    driver.iVariables[number] = value;
+  window.activate();
+  EXPECT_EQ(window.frameCaption(), texts::kAutoTuneGains);
+  EXPECT_EQ(window.gridColour(), 0x8000u);
+
+  // A gain changed since: the grid no longer shows the auto-tuned set.
+  InteractiveTuning later(link, gather, data);
+  later.setHistory(&store, nullptr);
+  driver.iVariables[130] = 8000;
+  later.activate();
+  EXPECT_EQ(later.frameCaption(), texts::kOriginalGains);
 }
 
 TEST_F(InteractiveChecks, GridFieldsKeepTheirSignAndRefuseWhatTheControllerCannotHold) {

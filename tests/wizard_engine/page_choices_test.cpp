@@ -41,6 +41,9 @@ TEST(PageChoices, AnOutputAnotherMotorDrivesIsNotRecommendedAndChoosingItWarns) 
   w.engine.buildCurrentPage();
   EXPECT_EQ(w.engine.controls().dac.dacOption, 2);  // DAC 3 ($C00B), not DAC 2 ($C002)
   EXPECT_EQ(w.setup[2].DacAddress, 0xC00B);
+  // The page's advice names the output it preselected.
+  EXPECT_NE(w.engine.frame().instruction.find("you should use DAC channel  3."), std::string::npos)
+      << w.engine.frame().instruction;
   w.dialogs.expectAllAnswered();  // a free output asks nothing
 
   for (int taken : {1, 0}) {  // DAC 2 ($C002) and DAC 1 ($C003)
