@@ -3,6 +3,7 @@
 // and resolver power-on phasing run for real, answered by their buttons, and the controller ends up holding
 // what they found.
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDeadlineTimer>
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -123,6 +125,19 @@ TEST_F(BrushlessWalk, SixStepSizePhasingAndResolverPagesRunOnTheController) {
   ASSERT_EQ(page(), 11);
   controllerLink.SendCommand("I181");
   EXPECT_EQ(controllerLink.replyLine(), "$40100");
+  // The I-variable window lists the power-on phasing the page set: Ix10 as an address, Ix81 as a number.
+  QStringList listed;
+  answerer.expect("I-Variables", "", [&listed](QWidget* list) {
+    auto* lines = list->findChild<QListWidget*>("IVarList");
+    for (int row = 0; row < lines->count(); ++row) listed << lines->item(row)->text();
+    list->close();
+  });
+  window->menu().showIVariables->trigger();
+  EXPECT_TRUE(answerer.allUsed());
+  controllerLink.SendCommand("I110");
+  EXPECT_TRUE(listed.contains("I110 = " + QString::fromStdString(controllerLink.replyLine())))
+      << listed.join(" | ").toStdString();
+  EXPECT_TRUE(listed.contains("I181 = 262400")) << listed.join(" | ").toStdString();  // $40100
 
   QStringList titles;
   for (int guard = 0; guard < 20 && window->pageFrame()->nextButton()->isVisible(); ++guard) {
