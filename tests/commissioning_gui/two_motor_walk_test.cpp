@@ -3,8 +3,9 @@
 // whose encoder counts backwards (six-step, commutation size, phasing, current protection, open loop test,
 // automatic tuning implemented, a step, homing) and a DC brush motor 2 whose amplifier has an input offset
 // (DAC calibration and bias test, current protection, open loop test and decode inversion, a step, homing).
-// Afterwards the controller's command log must hold no write the walk did not ask for, the I-variable window
-// must show every value the walk set, and the question about skipping tuning must never have come.
+// Afterwards each motor's I-variables differ from what the walk found in exactly those its pages and tests
+// set, the rest of the controller is as it was, the command log holds no write the walk did not ask for, the
+// I-variable window shows every value the walk set, and the question about skipping tuning never came.
 
 #include <QAction>
 #include <QComboBox>
@@ -46,9 +47,11 @@ QWidget* topLevel(const QString& name) {
 }
 
 // Runs `then` once `ready` holds, checking every 20 ms from the event loop that is running (a test's modal
-// window waits in its own); fails the test when it does not hold within the time-out.
-void whenReady(std::function<bool()> ready, std::function<void()> then, int timeoutMs = kTestTimeoutMs) {
-  auto* timer = new QTimer;
+// window waits in its own); fails the test when it does not hold within the time-out. The checks end with
+// `window` (whose widgets they may look at) when it goes first.
+void whenReady(QWidget* window, std::function<bool()> ready, std::function<void()> then,
+               int timeoutMs = kTestTimeoutMs) {
+  auto* timer = new QTimer(window);
   auto deadline = std::make_shared<QDeadlineTimer>(timeoutMs);
   QObject::connect(timer, &QTimer::timeout,
                    [timer, deadline, ready = std::move(ready), then = std::move(then)] {
@@ -155,6 +158,27 @@ class TwoMotorWalk : public kelvane::testing::ProgramFixture {
   }
   int page() { return window->wizard().currentPage(); }
   void shot(const QString& name) { saveShot(window.get(), name); }
+  // The controller's replies to I<first> .. I<last>, by number.
+  std::map<int, QString> iVariables(int first, int last) {
+    std::map<int, QString> values;
+    for (int n = first; n <= last; ++n) values[n] = askLine("I" + std::to_string(n));
+    return values;
+  }
+  static std::set<int> changedNumbers(const std::map<int, QString>& before,
+                                      const std::map<int, QString>& after) {
+    std::set<int> numbers;
+    for (const auto& [number, value] : before)
+      if (after.at(number) != value) numbers.insert(number);
+    return numbers;
+  }
+  // "I20: 0 -> 7" for each variable that differs from what it was.
+  static QStringList changed(const std::map<int, QString>& before, const std::map<int, QString>& after) {
+    QStringList lines;
+    for (const auto& [number, value] : before)
+      if (after.at(number) != value)
+        lines << QString("I%1: %2 -> %3").arg(number).arg(value, after.at(number));
+    return lines;
+  }
   void click(const QString& name) { QTest::mouseClick(child<QPushButton>(name), Qt::LeftButton); }
   // Continues through pages that need no test until `target`.
   void continueTo(int target) {
@@ -221,6 +245,7 @@ class TwoMotorWalk : public kelvane::testing::ProgramFixture {
                       auto* step = tuning->findChild<QPushButton*>("StepButton");
                       clickLater(tuning, "StepButton");
                       whenReady(
+                          tuning,
                           [step] {
                             QWidget* plot = topLevel("PlotForm");
                             return plot != nullptr && step->isEnabled();
@@ -269,6 +294,11 @@ TEST_F(TwoMotorWalk, BrushlessThenOffsetDcMotorThroughEveryPageAndTest) {
   QTest::mouseClick(window->pageFrame()->startButton(), Qt::LeftButton);
   next();  // system description
   ASSERT_EQ(page(), 1);
+  // What the walk must leave as it found it: the global variables and the motors it does not set up.
+  const auto globalsBefore = iVariables(0, 99);
+  const auto motor2Before = iVariables(200, 299);
+  const auto motor1Before = iVariables(100, 199);
+  const auto othersBefore = iVariables(300, 899);
   // The servo clock the controller runs at, confirmed by its option.
   QAbstractButton* clock = nullptr;
   for (auto* option : window->findChildren<QRadioButton*>(QRegularExpression("^SSOption1_")))
@@ -349,6 +379,7 @@ TEST_F(TwoMotorWalk, BrushlessThenOffsetDcMotorThroughEveryPageAndTest) {
     implemented = results->findChildren<QLabel*>("NewGainLabel")[0]->text();
     clickLater(results, "ImplementNowButton");
     whenReady(
+        results,
         [results, before] {
           const QString now = results->findChildren<QLabel*>("NowGainLabel")[0]->text();
           const QString recommended = results->findChildren<QLabel*>("NewGainLabel")[0]->text();
@@ -358,10 +389,11 @@ TEST_F(TwoMotorWalk, BrushlessThenOffsetDcMotorThroughEveryPageAndTest) {
           saveShot(results, "walk-motor1-auto-tune-implemented");
           clickLater(results, "ExitButton");
           QPointer<QWidget> open(results);
-          whenReady([open] { return open.isNull() || !open->isVisible(); },
-                    [] {
-                      if (QWidget* tuning = topLevel("ASVTuneForm")) clickLater(tuning, "CancelButton");
-                    });
+          whenReady(
+              nullptr, [open] { return open.isNull() || !open->isVisible(); },
+              [] {
+                if (QWidget* tuning = topLevel("ASVTuneForm")) clickLater(tuning, "CancelButton");
+              });
         });
   });
   click("AutoTuningButton");
@@ -374,6 +406,10 @@ TEST_F(TwoMotorWalk, BrushlessThenOffsetDcMotorThroughEveryPageAndTest) {
   next();
   ASSERT_EQ(page(), 22);
   EXPECT_EQ(window->pageFrame()->titleLabel()->text(), "Motor Setup Complete!");
+
+  // Motor 1's tests put back what they changed on motor 2.
+  EXPECT_TRUE(changed(motor2Before, iVariables(200, 299)).isEmpty())
+      << changed(motor2Before, iVariables(200, 299)).join(", ").toStdString();
 
   // ---- Motor 2: DC brush on DAC 3, its amplifier offset by 250 output units ----
   window->selectTab(1);
@@ -443,6 +479,22 @@ TEST_F(TwoMotorWalk, BrushlessThenOffsetDcMotorThroughEveryPageAndTest) {
   next();
   ASSERT_EQ(page(), 22);
   mark("walk done");
+  // Each motor holds what its pages and tests set (commutation, DAC, home speed, flags, gains, current
+  // protection, the offset found), and nothing else changed.
+  EXPECT_EQ(changedNumbers(motor1Before, iVariables(100, 199)),
+            (std::set<int>{101, 102, 123, 125, 130, 131, 132, 157, 158, 169, 170, 171, 172}))
+      << changed(motor1Before, iVariables(100, 199)).join(", ").toStdString();
+  EXPECT_EQ(changedNumbers(motor2Before, iVariables(200, 299)),
+            (std::set<int>{202, 223, 225, 229, 257, 258, 269}))
+      << changed(motor2Before, iVariables(200, 299)).join(", ").toStdString();
+  // The gather sources (I20..I23) of the last data taken stay set, as a gathering leaves them: they move
+  // nothing. Everything else is as the walk found it.
+  auto globalsAfter = iVariables(0, 99);
+  for (int source = 20; source <= 23; ++source) globalsAfter[source] = globalsBefore.at(source);
+  EXPECT_TRUE(changed(globalsBefore, globalsAfter).isEmpty())
+      << changed(globalsBefore, globalsAfter).join(", ").toStdString();
+  EXPECT_TRUE(changed(othersBefore, iVariables(300, 899)).isEmpty())
+      << changed(othersBefore, iVariables(300, 899)).join(", ").toStdString();
   // Each motor's tab comes back where it was left.
   window->selectTab(0);
   EXPECT_EQ(page(), 22);
