@@ -64,8 +64,16 @@ std::optional<double> ringingFrequency(const std::vector<double>& residual, doub
   const double duration = double(n) * sampleS;
   const double low = 2.0 / duration;
   const double high = 0.25 / sampleS;
+  // Whole counts: the rounding of each position leaves the central-difference speed an error whose tone at
+  // w = 2 pi f T reaches |sin w| / pi cts per sample (the fundamental of a count's rounding sawtooth, held
+  // the whole record when the speed keeps one fraction of a count per sample, as a slowly accelerating
+  // motor's does). Near the top of the band that is 0.3 cts per sample: a mode must stand above it, and above
+  // 0.2.
+  const auto floorOfCounts = [sampleS](double hz) {
+    return std::max(0.2, std::fabs(std::sin(2 * std::numbers::pi * hz * sampleS)) / std::numbers::pi);
+  };
   std::vector<double> amplitudes;
-  double best = 0, bestHz = 0;
+  double best = 0, bestHz = 0, bestOverCounts = 0;
   for (double hz = low; hz <= high; hz += 1.0) {
     double re = 0, im = 0;
     const double w = 2 * std::numbers::pi * hz * sampleS;
@@ -75,7 +83,8 @@ std::optional<double> ringingFrequency(const std::vector<double>& residual, doub
     }
     const double a = 2.0 * std::hypot(re, im) / double(n);
     amplitudes.push_back(a);
-    if (a > best) {
+    if (a / floorOfCounts(hz) > bestOverCounts) {
+      bestOverCounts = a / floorOfCounts(hz);
       best = a;
       bestHz = hz;
     }
@@ -83,9 +92,8 @@ std::optional<double> ringingFrequency(const std::vector<double>& residual, doub
   if (amplitudes.size() < 8) return std::nullopt;
   std::nth_element(amplitudes.begin(), amplitudes.begin() + amplitudes.size() / 2, amplitudes.end());
   const double floor = amplitudes[amplitudes.size() / 2];
-  // Whole counts leave a noise of about a third of a count per sample on a speed; a mode must stand well
-  // above it and above the rest of the spectrum.
-  if (best < 0.2 || best < 5.0 * floor) return std::nullopt;
+  // A mode stands above what the counts' rounding can make, and well above the rest of the spectrum.
+  if (bestOverCounts < 1.0 || best < 5.0 * floor) return std::nullopt;
   return bestHz;
 }
 

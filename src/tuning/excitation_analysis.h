@@ -34,7 +34,9 @@ TorqueFit fitTorqueRecord(const std::vector<float>& position, double excitation,
 VelocityFit fitVelocityRecord(const std::vector<float>& position, double excitation, double sampleS);
 
 // The strongest sinusoid in a speed residual [cts per sample] between 2 periods per record and a quarter of
-// the sample rate, when it stands out of the rest of the spectrum and above the counts' quantisation.
+// the sample rate, when it stands out of the rest of the spectrum and above what the rounding of the
+// positions to whole counts can make at its frequency (0.2 cts per sample at low frequencies, up to 0.3 near
+// the top).
 std::optional<double> ringingFrequency(const std::vector<double>& residual, double sampleS);
 
 }  // namespace kelvane::tuning

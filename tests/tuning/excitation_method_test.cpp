@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <numbers>
+#include <sstream>
+#include <string>
 
 #include "tuning/excitation_analysis.h"
 #include "tuning/excitation_plan.h"
@@ -76,6 +79,25 @@ TEST(TorqueFit, RingingOfACompliantLoadIsFoundWithItsFrequency) {
   // Too short a record or too few samples: no fit rather than a wrong one.
   EXPECT_FALSE(fitTorqueRecord({0, 1, 3}, 100, kServoS).valid);
   EXPECT_FALSE(fitTorqueRecord(torqueRecord(10000, 100, 0, 0, 1800), 0, kServoS).valid);
+}
+
+// A rigid motor that accelerates slowly keeps one fraction of a count per sample for a while: the rounding to
+// whole counts then makes a tone near the top of the band (0.2 cts per sample at 483 Hz in this record, which
+// the simulator gathered and which was read as a resonance).
+TEST(TorqueFit, TheRoundingOfASlowPushIsNoResonance) {
+  std::ifstream file(std::string(KELVANE_TUNING_DATA) + "/slow_rigid_push.txt");
+  std::vector<float> positions;
+  std::string line;
+  while (std::getline(file, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream numbers(line);
+    for (float p = 0; numbers >> p;) positions.push_back(p);
+  }
+  ASSERT_GT(positions.size(), 600U);
+  const auto fit = fitTorqueRecord(positions, 328, kServoS);
+  ASSERT_TRUE(fit.valid);
+  EXPECT_NEAR(fit.gain, 5000, 100);
+  EXPECT_FALSE(fit.resonanceHz) << *fit.resonanceHz << " Hz";
 }
 
 TEST(VelocityFit, SettledSpeedAndLagOrNotSettled) {
