@@ -134,4 +134,13 @@ bool EnablesOrMoves(std::string_view line) {
   return std::regex_search(packed, kMotion);
 }
 
+bool OnlyKills(std::string_view line) {
+  if (line.size() == 1 && line[0] == '\x0B') return true;  // Ctrl+K
+  std::string packed;
+  for (char c : line)
+    if (c != ' ' && c != '\t') packed += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  static const std::regex kKills(R"((#[0-9]+K)+)");
+  return std::regex_match(packed, kKills);
+}
+
 }  // namespace kelvane::link

@@ -45,5 +45,7 @@ std::optional<std::string> ReplyValueText(std::string_view reply);
 // True when a command line enables a motor's amplifier or moves a motor: a jog or closed loop (J/, J+,
 // J=...), open-loop output (O), homing (HM, not HMZ), enabling a PLC, running a motion program (B...R, R).
 bool EnablesOrMoves(std::string_view line);
+// True when a line does nothing but kill: the kill-all character alone, or motor kills ("#1k", "#1K #2K").
+bool OnlyKills(std::string_view line);
 
 }  // namespace kelvane::link

@@ -29,6 +29,8 @@ Outcome Connection::startSession() {
   if (m_link.isOpen()) {
     m_resetStamp = newStamp(kSessionStampRange);
     m_link.SendCommand("wy$7F0, " + std::to_string(m_resetStamp));
+    // From here on a run that sees the controller restart (its stamp gone) stops sending at once.
+    m_link.watchResets(true);
     CheckFirmwareDate();
   }
   if (dialogs.ShowMessage(text::kPlcWarning, text::kWarning, style::kYesNo) != answer::kYes)
@@ -165,6 +167,8 @@ bool Connection::CheckFirmwareDate() {
 
 bool Connection::CheckControllerReset() {
   if (!m_link.isOpen()) return true;
+  // A run that saw the reset stopped there; this is where the user hears of it and the link goes on.
+  m_link.acknowledgeReset();
   m_link.SendCommand("ry$7F0");
   if (std::lround(m_link.replyValue()) == m_resetStamp) return true;
   if (m_link.dialogs().ShowMessage(text::kResetDetected, text::kWarning, style::kYesNo) == answer::kYes)

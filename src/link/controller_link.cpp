@@ -103,8 +103,11 @@ ControllerLink::ControllerLink(DriverApi& driver, Dialogs& dialogs, Waiter& wait
 int32_t ControllerLink::SendCommand(std::string_view command, int32_t capacity) {
   m_responseBuffer.assign(kResponseBufferSize, ' ');
   if (!isOpen()) return 0;
-  if (m_controllerReset) return -1;
-  if (m_runStamp && !m_readingStamp && m_waiter.nowMs() - m_stampReadMs >= kResetCheckMs && checkForReset())
+  // A kill always goes out, a reset or not: it is never wrong to stop a motor.
+  const bool kill = OnlyKills(command);
+  if (m_controllerReset && !kill) return -1;
+  if (!kill && m_runStamp && !m_readingStamp && m_waiter.nowMs() - m_stampReadMs >= kResetCheckMs &&
+      checkForReset())
     return -1;
   if (command.size() == 1 && command[0] == kKillAllCharacter) ++m_killCount;
   const bool moves = m_openRuns > 0 && EnablesOrMoves(command);

@@ -112,9 +112,14 @@ class ControllerLink {
   // A controller reset during a run (power cycle, $$$, a restarted process) clears the reset stamp at
   // Y:$7F0 with everything else: the run's programs, settings and positions are gone. With the watch on, the
   // outermost run reads the stamp as it opens, and again at least every kResetCheckMs while lines go out;
-  // once it differs nothing more is sent (SendCommand answers -1, as an unanswered line), so the run ends as
-  // on a lost link and puts nothing back into a controller that holds its power-on settings.
+  // once it differs nothing but kills is sent (SendCommand answers -1, as an unanswered line), so the run
+  // ends as on a lost link and puts nothing back into a controller that holds its power-on settings.
   void watchResets(bool on) { m_watchResets = on; }
+  // The program has told the user of the reset (and written a new stamp): lines go out again. Only between
+  // runs: a run that saw the reset stays stopped.
+  void acknowledgeReset() {
+    if (m_openRuns == 0) m_controllerReset = false;
+  }
   // Reads the stamp now (inside a watched run); true once the controller was found reset.
   bool checkForReset();
   bool controllerReset() const { return m_controllerReset; }

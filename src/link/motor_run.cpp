@@ -83,14 +83,17 @@ bool MotorRun::finish() {
     if (count == -1) m_noAnswer = m_linkLost = true;
     return count;
   };
-  // A controller that was reset holds its power-on settings: nothing of this run is put back into it. (A run
-  // with nothing to put back sends nothing, not even this look.)
+  // A controller that was reset holds its power-on settings: nothing of this run is put back into it but its
+  // kills, which are never wrong. (A run with nothing to put back sends nothing, not even this look.)
   const bool putsBack = !m_killMotors.empty() || m_clearPrograms || !m_kept.empty();
-  if (putsBack && m_link.checkForReset()) m_noAnswer = m_linkLost = true;
+  const bool reset = putsBack && m_link.checkForReset();
+  if (reset) m_noAnswer = m_linkLost = true;
   if (m_link.isOpen()) {
     // A refused or unanswered kill is said, never taken for one that took.
-    for (int motor : m_killMotors)
-      if (send(MotorCommand(motor, "k")) < -1) m_killRefused = true;
+    for (int motor : m_killMotors) {
+      const std::string kill = MotorCommand(motor, "k");
+      if ((reset ? m_link.SendCommand(kill) : send(kill)) < -1) m_killRefused = true;
+    }
     // The programs go before the variables come back: a program still running would change them again.
     if (m_clearPrograms && !m_noAnswer) m_link.ClearTestPrograms();
     for (auto k = m_kept.rbegin(); k != m_kept.rend(); ++k) {

@@ -300,12 +300,15 @@ TEST_P(LostControllerMatrix, ALinkFailureWithinTheTimeOutAndNoSuccess) {
   if (std::string(loss.name) == "reset") {
     EXPECT_NE(result.value("error", "").find("was reset during the run"), std::string::npos)
         << result.dump(2);
-    // Once the stamp read back had changed, nothing more went out: no setting was put back into a controller
-    // that holds its power-on settings.
+    // Once the stamp read back had changed, nothing but kills went out: no setting was put back into a
+    // controller that holds its power-on settings.
     const std::vector<std::string> sent = result["sent"];
     const auto found = std::find(sent.rbegin(), sent.rend(), "RY$7F0");
     ASSERT_NE(found, sent.rend()) << result["sent"].dump();
-    EXPECT_EQ(found, sent.rbegin()) << "sent after the reset was seen: " << result["sent"].dump();
+    static const std::regex kKill(R"(\^K|(#[0-9]+ ?[kK] ?)+)");
+    for (auto after = sent.rbegin(); after != found; ++after)
+      EXPECT_TRUE(std::regex_match(*after, kKill))
+          << "sent after the reset was seen: " << result["sent"].dump();
   }
 }
 

@@ -128,5 +128,12 @@ TEST(EnablesOrMoves, KillsQueriesAndProgramEditingAreNotMotion) {
     EXPECT_TRUE(EnablesOrMoves(line)) << line;
 }
 
+// What still goes out to a controller that restarted under a run: kills, and nothing that does more.
+TEST(OnlyKills, TheKillAllCharacterAndMotorKills) {
+  for (const char* line : {"\x0B", "#1k", "#1K", "#1k #2k", " #12 K "}) EXPECT_TRUE(OnlyKills(line)) << line;
+  for (const char* line : {"P996=999 #1k", "#1k I129=0", "#1", "K", "#1j/", "", "\x01", "#1kk"})
+    EXPECT_FALSE(OnlyKills(line)) << line;
+}
+
 }  // namespace
 }  // namespace kelvane::link

@@ -148,9 +148,9 @@ TEST_F(MotorRunTest, TheKillIsConfirmedByReadingEveryAmplifierBack) {
   EXPECT_EQ(link.ConfirmAllKilled(), Check::NoAnswer);
 }
 
-// A controller reset during a run (its stamp at Y:$7F0 reads otherwise) gets nothing more: not the run's next
-// line, not its kill, not a single value put back. Without a reset the stamp costs one read at each end.
-TEST_F(MotorRunTest, AControllerResetDuringTheRunGetsNothingMore) {
+// A controller reset during a run (its stamp at Y:$7F0 reads otherwise) gets nothing more but the run's kill:
+// not its next line, not a single value put back. Without a reset the stamp costs one read at each end.
+TEST_F(MotorRunTest, AControllerResetDuringTheRunGetsNothingButItsKill) {
   link.watchResets(true);
   driver.iVariables[129] = -40;
   driver.replies["P998"] = "0";
@@ -173,7 +173,7 @@ TEST_F(MotorRunTest, AControllerResetDuringTheRunGetsNothingMore) {
     EXPECT_EQ(run.finish(), !reset);
     EXPECT_EQ(link.controllerReset(), reset);
     const Commands expected =
-        reset ? Commands{"RY$7F0", "I129", "I129=0", "RY$7F0"}
+        reset ? Commands{"RY$7F0", "I129", "I129=0", "RY$7F0", "#1k"}
               : Commands{"RY$7F0", "I129", "I129=0", "RY$7F0", "P998", "RY$7F0", "RY$7F0", "#1k", "I129=-40"};
     EXPECT_EQ(sentSince(mark), expected);
   }

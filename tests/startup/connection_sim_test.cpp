@@ -9,6 +9,7 @@
 
 #include "link/connection.h"
 #include "link/driver_binding.h"
+#include "link/motor_run.h"
 #include "manual_waiter.h"
 #include "scripted_dialogs.h"
 #include "suite_driver.h"
@@ -116,6 +117,28 @@ TEST_F(SimConnectionTest, SessionStartThenAResetIsSeenOnce) {
   EXPECT_FALSE(connection.CheckControllerReset());
   EXPECT_EQ(resets, 2);  // the start-up's and the restart's
   // The new stamp is on the controller: the next check passes.
+  EXPECT_TRUE(connection.CheckControllerReset());
+}
+
+// The controller restarts under a run of the windows (a power cut): the run gets nothing more but kills, and
+// the link stays stopped until the wizard's next check has told the user and written a new stamp.
+TEST_F(SimConnectionTest, AResetUnderARunStopsItUntilTheUserIsTold) {
+  open(0);
+  dialogs.answerMessage(answer::kYes, "Warning").answerMessage(answer::kYes, "System Description");
+  ASSERT_EQ(connection.startSession(), Outcome::Continue);
+  {
+    MotorRun run(link);
+    EXPECT_GT(link.SendCommand("I130"), 0);
+    link.SendCommand("$$$");
+    waiter.advance(ControllerLink::kResetCheckMs);
+    EXPECT_EQ(link.SendCommand("I130=5000"), -1) << "a setting into the restarted controller";
+    EXPECT_NE(link.SendCommand("#1k"), -1) << "a kill always goes out";
+    EXPECT_FALSE(run.mayMove());
+  }
+  EXPECT_EQ(link.SendCommand("I130"), -1) << "still stopped: nobody was told yet";
+  dialogs.answerMessage(answer::kYes, "Warning");
+  EXPECT_FALSE(connection.CheckControllerReset());
+  EXPECT_GT(link.SendCommand("I130"), 0) << "told: the link goes on";
   EXPECT_TRUE(connection.CheckControllerReset());
 }
 
