@@ -18,7 +18,7 @@
 
 #include "app/commissioning/commissioning_actions.h"
 #include "app/main_window/page_frame.h"
-#include "program_fixture.h"
+#include "walk_fixture.h"
 
 namespace kelvane::app {
 namespace {
@@ -27,32 +27,13 @@ using kelvane::testing::ModalAnswerer;
 using kelvane::testing::press;
 using kelvane::testing::saveShot;
 
-// Leaves a window to close itself, taking its picture on the way.
-testing::ModalAction waitForIt() {
-  return [](QWidget*) {};
-}
-
-class BrushlessWalk : public kelvane::testing::ProgramFixture {
+class BrushlessWalk : public kelvane::testing::WalkFixture {
  protected:
   // Device 0 runs the brushless plant ten times faster than real time (read once per process).
   static void SetUpTestSuite() {
     loadDriverWithDevice(QStringLiteral("kelvane-commissioning-walk-devices.conf"),
                          QByteArray("0 sim speed=10 plant=") + KELVANE_PLANTS + "/brushless_rotary.json");
   }
-
-  template <typename T>
-  T* child(const QString& name) {
-    T* found = window->findChild<T*>(name);
-    EXPECT_NE(found, nullptr) << name.toStdString();
-    return found;
-  }
-  double ask(const std::string& command) {
-    controllerLink.SendCommand(command);
-    return controllerLink.replyValue();
-  }
-  void next() { QTest::mouseClick(window->pageFrame()->nextButton(), Qt::LeftButton); }
-  int page() { return window->wizard().currentPage(); }
-  void shot(const QString& name) { saveShot(window.get(), name); }
 };
 
 TEST_F(BrushlessWalk, SixStepSizePhasingAndResolverPagesRunOnTheController) {
@@ -79,26 +60,8 @@ TEST_F(BrushlessWalk, SixStepSizePhasingAndResolverPagesRunOnTheController) {
   next();
   ASSERT_EQ(page(), 6);
 
-  // Six-step test at 10 %.
-  child<QRadioButton>("sixTestRadioButton_4")->click();
-  answerer.expect("Notice", "One or more active motors will be killed", press("OK"))
-      .expect("Please Wait", "", waitForIt())
-      .expect("Success", "I172 has been be set to a value of 171.", press("OK"));
-  next();
-  ASSERT_EQ(page(), 7);
-  shot("walk-page07-after-six-step");
-  EXPECT_EQ(ask("I172"), 171);
-
-  // Commutation size: 8000 counts per revolution, poles detected.
-  auto* counts = child<QLineEdit>("CtsPerRevText");
-  counts->setText("8000");
-  QMetaObject::invokeMethod(counts, "editingFinished");
-  answerer.expect("Please Verify", "detected to have 8 poles", press("Yes"))
-      .expect("Success", "has been set to 8000.", press("OK"));
-  next();
-  ASSERT_EQ(page(), 8);
-  EXPECT_EQ(ask("I170"), 4);
-  EXPECT_EQ(ask("I171"), 8000);
+  // Six-step test at 10 %; commutation size: 8000 counts per revolution, 8 poles detected.
+  ASSERT_NO_FATAL_FAILURE(sixStepAndSize(answerer, {171, 8000, 8, 4}));
   shot("walk-page08-before-phasing");
 
   // Phasing: 10 % for one second.

@@ -27,7 +27,7 @@
 
 #include "app/commissioning/commissioning_actions.h"
 #include "app/main_window/page_frame.h"
-#include "program_fixture.h"
+#include "walk_fixture.h"
 
 namespace kelvane::app {
 namespace {
@@ -36,6 +36,7 @@ using kelvane::testing::ModalAction;
 using kelvane::testing::ModalAnswerer;
 using kelvane::testing::press;
 using kelvane::testing::saveShot;
+using kelvane::testing::waitForIt;
 
 constexpr int kTestTimeoutMs = 60000;
 
@@ -88,11 +89,6 @@ void setField(QWidget* window, const QString& name, const QString& text) {
   edit->setText(text);
 }
 
-// Leaves a window to close itself (a progress window), taking its picture on the way.
-ModalAction waitForIt() {
-  return [](QWidget*) {};
-}
-
 constexpr const char* kMarkPrefix = "walk: ";
 
 // A command the program sent, and the last mark the walk had put into the log before it.
@@ -117,7 +113,7 @@ std::vector<SentCommand> sentCommands(const QString& logFile) {
   return sent;
 }
 
-class TwoMotorWalk : public kelvane::testing::ProgramFixture {
+class TwoMotorWalk : public kelvane::testing::WalkFixture {
  protected:
   // Device 0 runs the two-motor plant ten times faster than real time (read once per process). The program
   // writes its command log into the working folder: a fresh one, so the log holds this walk alone.
@@ -129,35 +125,22 @@ class TwoMotorWalk : public kelvane::testing::ProgramFixture {
                          QByteArray("0 sim speed=10 plant=") + KELVANE_WALK_PLANTS + "/two_motor_walk.json");
   }
   static void TearDownTestSuite() {
-    ProgramFixture::TearDownTestSuite();
+    WalkFixture::TearDownTestSuite();
     delete s_folder;
     s_folder = nullptr;
   }
   static inline QTemporaryDir* s_folder = nullptr;
 
-  template <typename T>
-  T* child(const QString& name) {
-    T* found = window->findChild<T*>(name);
-    EXPECT_NE(found, nullptr) << name.toStdString();
-    return found;
-  }
-  double ask(const std::string& command) {
-    controllerLink.SendCommand(command);
-    return controllerLink.replyValue();
-  }
   QString askLine(const std::string& command) {
     controllerLink.SendCommand(command);
     return QString::fromStdString(controllerLink.replyLine()).trimmed();
   }
-  void next() { QTest::mouseClick(window->pageFrame()->nextButton(), Qt::LeftButton); }
   // Notes in the controller's command log where the walk is, so a write can be told from the page it
   // came from.
   void mark(const QString& where) {
     controllerLink.driver().VexaCommandLog(controllerLink.DeviceNumber(),
                                            (kMarkPrefix + where).toLatin1().constData());
   }
-  int page() { return window->wizard().currentPage(); }
-  void shot(const QString& name) { saveShot(window.get(), name); }
   // The controller's replies to I<first> .. I<last>, by number.
   std::map<int, QString> iVariables(int first, int last) {
     std::map<int, QString> values;
@@ -179,7 +162,6 @@ class TwoMotorWalk : public kelvane::testing::ProgramFixture {
         lines << QString("I%1: %2 -> %3").arg(number).arg(value, after.at(number));
     return lines;
   }
-  void click(const QString& name) { QTest::mouseClick(child<QPushButton>(name), Qt::LeftButton); }
   // Continues through pages that need no test until `target`.
   void continueTo(int target) {
     for (int guard = 0; guard < 10 && page() != target; ++guard) next();
@@ -324,25 +306,8 @@ TEST_F(TwoMotorWalk, BrushlessThenOffsetDcMotorThroughEveryPageAndTest) {
   next();
   ASSERT_EQ(page(), 6);
 
-  // Six-step at 10 %: the steps come out negative, so Ix72 is 85.
-  child<QRadioButton>("sixTestRadioButton_4")->click();
-  answerer.expect("Notice", "One or more active motors will be killed", press("OK"))
-      .expect("Please Wait", "", waitForIt())
-      .expect("Success", "I172 has been be set to a value of 85.", press("OK"));
-  next();
-  ASSERT_EQ(page(), 7);
-  EXPECT_EQ(ask("I172"), 85);
-
-  // Commutation size: 2500 counts per revolution, 6 poles detected.
-  auto* counts = child<QLineEdit>("CtsPerRevText");
-  counts->setText("2500");
-  QMetaObject::invokeMethod(counts, "editingFinished");
-  answerer.expect("Please Verify", "detected to have 6 poles", press("Yes"))
-      .expect("Success", "has been set to 2500.", press("OK"));
-  next();
-  ASSERT_EQ(page(), 8);
-  EXPECT_EQ(ask("I170"), 3);
-  EXPECT_EQ(ask("I171"), 2500);
+  // Six-step at 10 %: the steps come out negative, so Ix72 is 85; 2500 counts per revolution, 6 poles.
+  ASSERT_NO_FATAL_FAILURE(sixStepAndSize(answerer, {85, 2500, 6, 3}));
 
   // Phasing at 10 % for one second, then current protection on the way to the phase reference page.
   window->commissioning().phaseMagnitude()->setText("10");
