@@ -37,14 +37,9 @@ class BrushlessWalk : public kelvane::testing::WalkFixture {
 };
 
 TEST_F(BrushlessWalk, SixStepSizePhasingAndResolverPagesRunOnTheController) {
-  ModalAnswerer answerer({{"Select VEXA Device", "", press("OK")},
-                          {"Warning", "Your PLC 30, 31", press("Yes")},
-                          {"System Description", "", press("Yes")}},
-                         60000);
-  ASSERT_TRUE(window->load(""));
+  ModalAnswerer answerer(startAnswers(), 60000);
   window->resize(1100, 760);
-  window->show();
-  QTest::mouseClick(window->pageFrame()->startButton(), Qt::LeftButton);
+  ASSERT_NO_FATAL_FAILURE(startWizard());
   next();  // system description
   ASSERT_EQ(page(), 1);
   next();

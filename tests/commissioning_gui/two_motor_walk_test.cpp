@@ -266,14 +266,9 @@ class TwoMotorWalk : public kelvane::testing::WalkFixture {
 };
 
 TEST_F(TwoMotorWalk, BrushlessThenOffsetDcMotorThroughEveryPageAndTest) {
-  ModalAnswerer answerer({{"Select VEXA Device", "", press("OK")},
-                          {"Warning", "Your PLC 30, 31", press("Yes")},
-                          {"System Description", "", press("Yes")}},
-                         kTestTimeoutMs);
-  ASSERT_TRUE(window->load(""));
+  ModalAnswerer answerer(startAnswers(), kTestTimeoutMs);
   window->resize(1100, 760);
-  window->show();
-  QTest::mouseClick(window->pageFrame()->startButton(), Qt::LeftButton);
+  ASSERT_NO_FATAL_FAILURE(startWizard());
   next();  // system description
   ASSERT_EQ(page(), 1);
   // What the walk must leave as it found it: the global variables and the motors it does not set up.

@@ -48,6 +48,12 @@ class InteractiveChecks : public ::testing::Test {
     driver.replies["P996"] = "123\r";
     window.plot = [this](int32_t kind) { plotted.push_back(kind); };
   }
+  // The controller holds the set auto-tuning wrote (Ix30..Ix33, Ix35, Ix60 of motor 1).
+  void holdAutoTunedGains() {
+    for (const auto& [number, value] :
+         std::map<int, int32_t>{{130, 9000}, {131, 3000}, {132, 100}, {133, 50}, {135, 20}, {160, 3}})
+      driver.iVariables[number] = value;
+  }
   size_t moves() const {
     return driver.callsTo("DoAPositionLoopStep").size() + driver.callsTo("DoAGantryPositionLoopStep").size();
   }
@@ -175,9 +181,7 @@ TEST_F(InteractiveChecks, FrameNamesTheAutoTunedGainsWhenTheControllerAlreadyHol
   window.activate();
   EXPECT_EQ(window.frameCaption(), texts::kOriginalGains);
   // "Implement New Gains" in the results window wrote the set.
-  for (const auto& [number, value] :
-       std::map<int, int32_t>{{130, 9000}, {131, 3000}, {132, 100}, {133, 50}, {135, 20}, {160, 3}})
-    driver.iVariables[number] = value;
+  holdAutoTunedGains();
   window.activate();
   EXPECT_EQ(window.frameCaption(), texts::kAutoTuneGains);
   EXPECT_EQ(window.gridColour(), 0x8000u);
@@ -192,9 +196,7 @@ TEST_F(InteractiveChecks, FrameNamesTheAutoTunedGainsWhenOpenedAgainFromThePage)
   tuned.origin = gain_origin::kAutoTuning;
   tuned.gains = {{30, "9000"}, {31, "3000"}, {32, "100"}, {33, "50"}, {35, "20"}, {60, "3"}};
   store.addGainSet(1, tuned);
-  for (const auto& [number, value] :
-       std::map<int, int32_t>{{130, 9000}, {131, 3000}, {132, 100}, {133, 50}, {135, 20}, {160, 3}})
-    driver.iVariables[number] = value;
+  holdAutoTunedGains();
   window.activate();
   EXPECT_EQ(window.frameCaption(), texts::kAutoTuneGains);
   EXPECT_EQ(window.gridColour(), 0x8000u);

@@ -105,8 +105,7 @@ TEST_F(WizardPanelsTest, LoopScaleIsWrittenWhenTheEditIsCommitted) {
 
 TEST_F(WizardPanelsTest, ButtonsWithoutTheirToolAreDisabled) {
   BoundPanels w;
-  for (const char* name :
-       {"cmdOLM", "cmdInvDir", "CalibrateButton", "CmdBiasTest", "PhaseButton"}) {
+  for (const char* name : {"cmdOLM", "cmdInvDir", "CalibrateButton", "CmdBiasTest", "PhaseButton"}) {
     auto* button = w.panels.findChild<QWidget*>(name);
     ASSERT_NE(button, nullptr) << name;
     EXPECT_FALSE(button->isEnabled()) << name;

@@ -21,12 +21,6 @@ using kelvane::testing::saveShot;
 
 class WizardProgramWalk : public kelvane::testing::ProgramFixture {
  protected:
-  // The questions of a session's start: the device, the PLCs the program uses, the system description.
-  static std::deque<kelvane::testing::ExpectedModal> startAnswers() {
-    return {{"Select VEXA Device", "", press("OK")},
-            {"Warning", "Your PLC 30, 31", press("Yes")},
-            {"System Description", "", press("Yes")}};
-  }
   // Continue until the DC motor's walk reaches page (page 3 chooses the DAC); after() follows each step.
   void continueTo(int page, const std::function<void()>& after = {}) {
     auto* next = window->pageFrame()->nextButton();
@@ -40,10 +34,8 @@ class WizardProgramWalk : public kelvane::testing::ProgramFixture {
 
 TEST_F(WizardProgramWalk, DcBrushMotorFromSystemDescriptionToSetupComplete) {
   ModalAnswerer answerer(startAnswers());
-  ASSERT_TRUE(window->load(""));
   window->resize(1100, 760);
-  window->show();
-  QTest::mouseClick(window->pageFrame()->startButton(), Qt::LeftButton);
+  ASSERT_NO_FATAL_FAILURE(startWizard());
   ASSERT_EQ(window->pageFrame()->titleLabel()->text(), "System Description");
 
   QStringList titles;
@@ -72,9 +64,7 @@ TEST_F(WizardProgramWalk, DcBrushMotorFromSystemDescriptionToSetupComplete) {
 // start (page 4's flag and limit panels grew the window from 640 to 756 pixels on the way).
 TEST_F(WizardProgramWalk, EveryPageKeepsTheWindowsSize) {
   ModalAnswerer answerer(startAnswers());
-  ASSERT_TRUE(window->load(""));
-  window->show();
-  QTest::mouseClick(window->pageFrame()->startButton(), Qt::LeftButton);
+  ASSERT_NO_FATAL_FAILURE(startWizard());
   QCoreApplication::processEvents();
   const int height = window->height();
   continueTo(20, [&] {
@@ -90,9 +80,7 @@ TEST_F(WizardProgramWalk, EveryPageKeepsTheWindowsSize) {
 // Tuning done from the tuning page's own button: Continue then goes on without asking to skip it.
 TEST_F(WizardProgramWalk, TuningDoneOnItsPageIsNotOfferedForSkipping) {
   ModalAnswerer answerer(startAnswers());
-  ASSERT_TRUE(window->load(""));
-  window->show();
-  QTest::mouseClick(window->pageFrame()->startButton(), Qt::LeftButton);
+  ASSERT_NO_FATAL_FAILURE(startWizard());
   continueTo(20);
   ASSERT_EQ(window->wizard().currentPage(), 20);
   answerer.expect("Interactive Position Loop Tuning for Motor #1", "", [](QWidget* tuning) {

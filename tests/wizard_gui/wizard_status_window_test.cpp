@@ -47,13 +47,9 @@ class WizardStatusWindow : public kelvane::testing::ProgramFixture {
   bool isGreen(QLabel* label) { return label->styleSheet().contains("#00a000"); }
 
   void startSession() {
-    ModalAnswerer answerer({{"Select VEXA Device", "", press("OK")},
-                            {"Warning", "Your PLC 30, 31", press("Yes")},
-                            {"System Description", "", press("Yes")}});
-    ASSERT_TRUE(window->load(""));
+    ModalAnswerer answerer(startAnswers());
     window->resize(1100, 760);
-    window->show();
-    QTest::mouseClick(window->pageFrame()->startButton(), Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(startWizard());
     QTest::mouseClick(window->pageFrame()->nextButton(), Qt::LeftButton);  // system description
     ASSERT_TRUE(answerer.allUsed());
   }

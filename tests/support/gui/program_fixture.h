@@ -8,12 +8,15 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
+#include <deque>
 #include <memory>
 
 #include "app/device_selection/device_selection_dialog.h"
 #include "app/dialogs/qt_dialogs.h"
 #include "app/dialogs/qt_waiter.h"
 #include "app/main_window/main_window.h"
+#include "app/main_window/page_frame.h"
 #include "gui_application.h"
 #include "link/driver_binding.h"
 #include "modal_answerer.h"
@@ -61,6 +64,21 @@ class ProgramFixture : public ::testing::Test {
     dialogs.setParentWindow(window.get());
   }
   ~ProgramFixture() override { window->endProgram(); }
+
+  // The questions of a session's start, answered: the device, the PLCs the program uses, the system
+  // description.
+  static std::deque<ExpectedModal> startAnswers() {
+    return {{"Select VEXA Device", "", press("OK")},
+            {"Warning", "Your PLC 30, 31", press("Yes")},
+            {"System Description", "", press("Yes")}};
+  }
+  // Opens the session and presses Start: the wizard shows the system description (its questions answered by
+  // an answerer made with startAnswers()).
+  void startWizard() {
+    ASSERT_TRUE(window->load(""));
+    window->show();
+    window->pageFrame()->startButton()->click();
+  }
 
   static inline link::DriverBinding* s_driver = nullptr;
   app::QtDialogs dialogs;
