@@ -8,6 +8,7 @@
 
 #include "commissioning/gathered_data.h"
 #include "commissioning/plot_texts.h"
+#include "history/history_store.h"
 
 namespace kelvane::tuning {
 
@@ -209,7 +210,7 @@ std::string comparisonText(const RunComparison& comparison) {
   }
   text += "\n";
   auto value = [&](const std::optional<double>& v) {
-    std::snprintf(cell, sizeof cell, "%12s", v ? number(*v).c_str() : "-");
+    std::snprintf(cell, sizeof cell, "%12s", comparisonCell(v).c_str());
     return std::string(cell);
   };
   for (const auto& row : comparison.rows) {
@@ -221,6 +222,18 @@ std::string comparisonText(const RunComparison& comparison) {
     text += "\n";
   }
   return text;
+}
+
+std::optional<std::array<int64_t, 2>> runsAroundLatestTuning(const history::HistoryStore& store, int motor,
+                                                             history::MoveKind kind) {
+  const auto* before = store.lastMoveBeforeLatestGainSet(motor, kind);
+  const auto runs = store.completedMoves(motor, kind);
+  if (before == nullptr || runs.empty() || runs.back() == before) return std::nullopt;
+  return std::array<int64_t, 2>{before->sequence, runs.back()->sequence};
+}
+
+std::string comparisonCell(const std::optional<double>& value) {
+  return value ? number(*value) : "-";
 }
 
 }  // namespace kelvane::tuning

@@ -17,6 +17,10 @@ namespace kelvane::commissioning {
 struct GatheredData;
 }
 
+namespace kelvane::history {
+class HistoryStore;
+}
+
 namespace kelvane::tuning {
 
 // Names of the figures a kept run carries, with their units. A step's statistics are the rows of the one
@@ -71,5 +75,12 @@ std::optional<RunComparison> compareRuns(const std::vector<const history::MoveRe
                                          std::string& error);
 // The table as text: a column per run, then the differences from the first.
 std::string comparisonText(const RunComparison& comparison);
+// "Compare with before tuning": the last run of a kind before the latest implemented gain set and the
+// latest run (their sequences), when there is a run after that set; nothing otherwise.
+std::optional<std::array<int64_t, 2>> runsAroundLatestTuning(const history::HistoryStore& store, int motor,
+                                                             history::MoveKind kind);
+
+// One value of the table as shown: four significant digits, "-" where the run has no such figure.
+std::string comparisonCell(const std::optional<double>& value);
 
 }  // namespace kelvane::tuning

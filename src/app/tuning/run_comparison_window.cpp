@@ -21,13 +21,6 @@ namespace kelvane::app {
 
 namespace {
 
-QString cellText(const std::optional<double>& value) {
-  if (!value) return QStringLiteral("-");
-  char text[32];
-  std::snprintf(text, sizeof text, "%.4g", *value);
-  return QString::fromLatin1(text);
-}
-
 // A run's label in a table heading: its time on a line, then two gains a line.
 QString wrappedLabel(const std::string& label) {
   const QStringList words = qs(label).split(' ', Qt::SkipEmptyParts);
@@ -111,10 +104,9 @@ void RunComparisonWindow::select(history::MoveKind kind, const std::vector<int64
 }
 
 bool RunComparisonWindow::selectBeforeTuning(history::MoveKind kind) {
-  const auto* before = m_store.lastMoveBeforeLatestGainSet(m_motor, kind);
-  const auto runs = m_store.completedMoves(m_motor, kind);
-  if (before == nullptr || runs.empty() || runs.back() == before) return false;
-  select(kind, {before->sequence, runs.back()->sequence});
+  const auto around = tuning::runsAroundLatestTuning(m_store, m_motor, kind);
+  if (!around) return false;
+  select(kind, {(*around)[0], (*around)[1]});
   return true;
 }
 
@@ -153,10 +145,11 @@ void RunComparisonWindow::refresh() {
     rowNames << qs(row.name + (row.unit.empty() ? "" : " (" + row.unit + ")"));
     for (int i = 0; i < runs; ++i)
       m_table->setItem(static_cast<int>(r), i,
-                       new QTableWidgetItem(cellText(row.values[static_cast<size_t>(i)])));
+                       new QTableWidgetItem(qs(tuning::comparisonCell(row.values[static_cast<size_t>(i)]))));
     for (int i = 1; i < runs; ++i)
-      m_table->setItem(static_cast<int>(r), runs + i - 1,
-                       new QTableWidgetItem(cellText(row.differences[static_cast<size_t>(i)])));
+      m_table->setItem(
+          static_cast<int>(r), runs + i - 1,
+          new QTableWidgetItem(qs(tuning::comparisonCell(row.differences[static_cast<size_t>(i)]))));
   }
   m_table->setVerticalHeaderLabels(rowNames);
   m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
