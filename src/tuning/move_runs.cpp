@@ -232,6 +232,16 @@ std::optional<std::array<int64_t, 2>> runsAroundLatestTuning(const history::Hist
   return std::array<int64_t, 2>{before->sequence, runs.back()->sequence};
 }
 
+std::pair<history::MoveKind, std::vector<int64_t>> latestRuns(const history::HistoryStore& store, int motor) {
+  const auto& moves = store.motor(motor).moves;
+  const auto kind = moves.empty() ? history::MoveKind::Step : moves.back().kind;
+  const auto runs = store.completedMoves(motor, kind);
+  std::vector<int64_t> latest;
+  for (size_t i = runs.size() >= 2 ? runs.size() - 2 : 0; i < runs.size(); ++i)
+    latest.push_back(runs[i]->sequence);
+  return {kind, latest};
+}
+
 std::string comparisonCell(const std::optional<double>& value) {
   return value ? number(*value) : "-";
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "commissioning/plot_model.h"
@@ -79,6 +80,10 @@ std::string comparisonText(const RunComparison& comparison);
 // latest run (their sequences), when there is a run after that set; nothing otherwise.
 std::optional<std::array<int64_t, 2>> runsAroundLatestTuning(const history::HistoryStore& store, int motor,
                                                              history::MoveKind kind);
+
+// "Compare Runs": the kind of move made last (a step when none was) and its latest two runs' sequences, which
+// the window ticks to begin with.
+std::pair<history::MoveKind, std::vector<int64_t>> latestRuns(const history::HistoryStore& store, int motor);
 
 // One value of the table as shown: four significant digits, "-" where the run has no such figure.
 std::string comparisonCell(const std::optional<double>& value);

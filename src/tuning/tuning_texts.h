@@ -148,5 +148,8 @@ inline constexpr const char* kDampingRatioRange =
     "Valid damping ratio values are from 0.001 to 2.0.  Please select a proper value.";
 inline constexpr const char* kCutoffPositive =
     "The cutoff frequency must be above 0 Hz.  Please select a proper value.";
+inline constexpr const char* kNoRunToCompare =
+    "There is no run to compare yet: make a step (or parabolic move) before implementing new gains, and one "
+    "after.";
 
 }  // namespace kelvane::tuning::texts

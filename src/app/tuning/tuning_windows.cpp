@@ -14,6 +14,8 @@
 #include "history/history_store.h"
 #include "link/controller_link.h"
 #include "link/dialogs.h"
+#include "tuning/move_runs.h"
+#include "tuning/tuning_texts.h"
 
 namespace kelvane::app {
 
@@ -64,20 +66,12 @@ void TuningWindows::bindHistory(InteractiveTuningWindow& window) {
       const bool found = comparison.selectBeforeTuning(history::MoveKind::Step) ||
                          comparison.selectBeforeTuning(history::MoveKind::Parabolic);
       if (!found) {
-        m_link.dialogs().ShowMessage(
-            "There is no run to compare yet: make a step (or parabolic move) before implementing new gains, "
-            "and one after.",
-            "Notice", link::style::kInformation);
+        m_link.dialogs().ShowMessage(tuning::texts::kNoRunToCompare, tuning::texts::kNotice,
+                                     link::style::kInformation);
         return;
       }
     } else {
-      // The latest two runs of the kind last made are ticked to begin with.
-      const auto& moves = store.motor(m_link.CurrentMotor()).moves;
-      const auto kind = moves.empty() ? history::MoveKind::Step : moves.back().kind;
-      const auto runs = store.completedMoves(m_link.CurrentMotor(), kind);
-      std::vector<int64_t> latest;
-      for (size_t i = runs.size() >= 2 ? runs.size() - 2 : 0; i < runs.size(); ++i)
-        latest.push_back(runs[i]->sequence);
+      const auto [kind, latest] = tuning::latestRuns(store, m_link.CurrentMotor());
       comparison.select(kind, latest);
     }
     comparison.run();
